@@ -1,0 +1,119 @@
+// The one record of the player's state, alive for the whole process and written by the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/constants.h"
+
+namespace orlina {
+
+// A 64-bit value that the A-B worker thread reads while the main thread writes it.
+// Copyable so that the whole record can be reset in one assignment.
+class SharedInt64 {
+public:
+    SharedInt64(int64_t v = 0) : value_(v) {}
+    SharedInt64(const SharedInt64& other) : value_(other.load()) {}
+    SharedInt64& operator=(const SharedInt64& other) { store(other.load()); return *this; }
+    SharedInt64& operator=(int64_t v) { store(v); return *this; }
+    operator int64_t() const { return load(); }
+    int64_t load() const { return value_.load(std::memory_order_relaxed); }
+    void store(int64_t v) { value_.store(v, std::memory_order_relaxed); }
+
+private:
+    std::atomic<int64_t> value_;
+};
+
+// The result of the media channel's mode query.
+enum ChannelMode : int64_t { ModeNone = 0, ModeStopped = 1, ModePlaying = 2, ModePaused = 3 };
+
+struct PlayerState {
+    // Pass and program control.
+    int32_t eventCode = 0;
+    int64_t quitRequested = 0;
+    int64_t activateMessage = 0;
+    int64_t instanceMutex = 0;
+
+    // Mode flags.
+    int64_t musicActive = 0;
+    int64_t flacActive = 0;
+    int64_t movieActive = 0;
+    int64_t loadFailed = 0;
+    int64_t controlsEnabled = 0;
+    int64_t movieNoticeShown = 0;
+    int64_t stopped = 0;
+    int64_t paused = 0;
+    int64_t muted = 0;
+    int64_t channelMode = ModeNone;
+
+    // Song data.
+    std::string currentFile;
+    std::string commandLineFile;
+    std::string extension;
+    std::string tagTitle;
+    int64_t isVbr = 0;
+    int64_t vbrSeconds = 0;
+    int64_t channelLength = 0;
+    double songLength = 0.0;
+
+    // Positions and playback settings.
+    int64_t currentPosition = 0;
+    SharedInt64 repeatA = 0;
+    SharedInt64 repeatB = 0;
+    int64_t stepSeconds = 1;
+    int64_t speed = 0;
+    int64_t songVolume = 0;
+    int64_t autoNext = 0;
+    int64_t fadeInEnabled = 0;
+    int64_t fadeInActive = 0;
+    int64_t fadeLevel = 0;
+    int64_t systemVolume = 0;
+    int64_t lastSystemVolume = 0;
+    int64_t mixerReading = 0;
+    int64_t centerEnabled = 0;
+    int64_t shuffleEnabled = 0;
+
+    // Movie data.
+    std::string movieFile;
+    int64_t movieLength = 0;
+    int64_t movieInfo = 0;
+    int64_t movieSeekFrame = 0;
+    int64_t movieVolume = 0;
+
+    // Window.
+    int64_t windowX = 0;
+    int64_t windowY = 0;
+    int64_t savedX = 0;
+    int64_t savedY = 0;
+    int64_t advancedMode = 0;
+    int64_t onTop = 0;
+    int64_t desktopIndex = 0;
+    int64_t placementCount = 0;
+
+    // Playlist: slots 1..playlistCount hold bare file names; slot 0 is never used.
+    std::vector<std::string> entries = std::vector<std::string>(PlaylistSlots);
+    int64_t playlistCount = 0;
+    int64_t currentIndex = 1;
+    int64_t selectedIndex = 0;
+    int64_t lastRandom = 0;
+    std::string listedFolder;
+    std::string lastFolder;
+
+    // Settings location.
+    std::string programFilesFolder;
+    std::string settingsFolder;
+
+    // Fade-out and cross-fade (the two idle check boxes of the Special frame).
+    int64_t fadeOutEnabled = 0;
+    int64_t crossFadeEnabled = 0;
+};
+
+// The single instance of the record.
+PlayerState& state();
+
+// Back to the start values: used by tests that run the player's logic more than once.
+void resetPlayerState();
+
+}  // namespace orlina

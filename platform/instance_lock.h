@@ -1,0 +1,21 @@
+// The single-instance lock and the message a new instance sends to the running one.
+#pragma once
+
+#include <string>
+
+namespace orlina {
+
+class InstanceLock {
+public:
+    virtual ~InstanceLock() = default;
+    // Takes the named lock; true when another live instance holds it already.
+    virtual bool create(const std::string& name) = 0;
+    // Tells the instance holding the lock the message name.
+    virtual void broadcast(const std::string& message) = 0;
+    // A descriptor that becomes readable when a peer connects, -1 when there is none.
+    virtual int listenDescriptor() = 0;
+    // Takes one waiting peer; true when it sent exactly the message name and runs as our user.
+    virtual bool receive(const std::string& message) = 0;
+};
+
+}  // namespace orlina

@@ -1,0 +1,13 @@
+// The asynchronous state of the keyboard's media keys, by Windows virtual-key code.
+#pragma once
+
+namespace orlina {
+
+class KeyState {
+public:
+    virtual ~KeyState() = default;
+    // True when the key is down now or was pressed since the previous call for that key.
+    virtual bool pressed(int virtualKey) = 0;
+};
+
+}  // namespace orlina

@@ -1,0 +1,43 @@
+// The facilities the player's logic reaches the outside world through. main() installs the
+// Linux implementations; tests install doubles. The logic never knows which it got.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/instance_lock.h"
+#include "platform/key_state.h"
+#include "platform/media_device.h"
+#include "platform/mixer.h"
+#include "platform/movie_facility.h"
+#include "platform/shell_folders.h"
+#include "platform/sound_facility.h"
+#include "platform/toolkit.h"
+
+namespace orlina {
+
+struct Platform {
+    Toolkit* toolkit = nullptr;
+    MediaDevice* device = nullptr;
+    SoundFacility* sound = nullptr;
+    MovieFacility* movie = nullptr;
+    Mixer* mixer = nullptr;
+    KeyState* keys = nullptr;
+    InstanceLock* instance = nullptr;
+    ShellFolders* shell = nullptr;
+    Clock* clock = nullptr;
+};
+
+void installPlatform(const Platform& facilities);
+const Platform& platform();
+
+// Short names for the logic.
+inline Toolkit& toolkit() { return *platform().toolkit; }
+inline MediaDevice& mediaDevice() { return *platform().device; }
+inline SoundFacility& soundFacility() { return *platform().sound; }
+inline MovieFacility& movieFacility() { return *platform().movie; }
+inline Mixer& mixer() { return *platform().mixer; }
+inline KeyState& keyState() { return *platform().keys; }
+inline InstanceLock& instanceLock() { return *platform().instance; }
+inline ShellFolders& shellFolders() { return *platform().shell; }
+inline Clock& clock() { return *platform().clock; }
+
+}  // namespace orlina

@@ -1,0 +1,116 @@
+// The window and control toolkit the player's logic draws its screens with.
+// Windows, controls, timers, images and fonts are addressed by numbers the caller chooses.
+// Every call comes from the main thread. Setting a state from code never produces an event.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orlina {
+
+struct ToolkitEvent {
+    int code = 0;    // 0 none, ControlEvent, TimerEvent or CloseEvent
+    int object = 0;  // control number, timer number or window number
+    int type = 0;    // event type of a ControlEvent
+};
+
+struct MonitorRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+enum class WindowState { Normal = 0, Minimised = 1, Maximised = 2 };
+
+// Keeps a value of a window's geometry as it is when passed to resizeWindow.
+constexpr int KeepValue = INT32_MIN;
+
+// Sees every window message first; returning ToolkitGoOn lets the toolkit go on.
+constexpr int64_t ToolkitGoOn = -1;
+using WindowCallback = std::function<int64_t(int window, int64_t message, int64_t wParam, int64_t lParam)>;
+
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+
+    // Windows. x and y are the outer top-left corner; width and height the client area.
+    virtual bool openWindow(int window, int x, int y, int width, int height, const std::string& title,
+                            uint32_t style) = 0;
+    virtual void closeWindow(int window) = 0;
+    virtual bool windowExists(int window) = 0;
+    virtual void setWindowTitle(int window, const std::string& title) = 0;
+    virtual std::string windowTitle(int window) = 0;
+    virtual void setWindowColor(int window, uint32_t rgb) = 0;
+    virtual int windowX(int window) = 0;
+    virtual int windowY(int window) = 0;
+    virtual int windowWidth(int window) = 0;
+    virtual int windowHeight(int window) = 0;
+    virtual WindowState windowState(int window) = 0;
+    virtual void resizeWindow(int window, int x, int y, int width, int height) = 0;
+    virtual uint64_t windowHandle(int window) = 0;
+    virtual void setSmartRefresh(int window, bool on) = 0;
+    virtual void setTopmost(int window, bool on) = 0;
+    virtual void repaintWindow(int window) = 0;
+    // The window that has the focus, -1 when none of the player's windows has it.
+    virtual int activeWindow() = 0;
+
+    // Window messages: a registered message number, and the one callback that sees each.
+    virtual int64_t registerMessage(const std::string& name) = 0;
+    virtual void setWindowCallback(WindowCallback callback) = 0;
+
+    // Controls, created on the window opened last.
+    virtual void createFrame(int control, int x, int y, int w, int h, const std::string& caption) = 0;
+    virtual void createText(int control, int x, int y, int w, int h, const std::string& text, bool centred) = 0;
+    virtual void createSlider(int control, int x, int y, int w, int h, int64_t min, int64_t max, bool vertical) = 0;
+    virtual void createImage(int control, int x, int y, int w, int h, uint64_t image) = 0;
+    virtual void createCheckBox(int control, int x, int y, int w, int h, const std::string& caption) = 0;
+    virtual void createSpin(int control, int x, int y, int w, int h, int64_t min, int64_t max, bool readOnly,
+                            bool numeric) = 0;
+    virtual void createList(int control, int x, int y, int w, int h) = 0;
+    virtual void createProgress(int control, int x, int y, int w, int h, int64_t min, int64_t max) = 0;
+
+    // Control operations; an unknown control number does nothing and reads 0.
+    virtual int64_t state(int control) = 0;
+    virtual void setState(int control, int64_t value) = 0;
+    virtual void setMaximum(int control, int64_t max) = 0;
+    virtual void setImage(int control, uint64_t image) = 0;
+    virtual void setText(int control, const std::string& text) = 0;
+    virtual std::string text(int control) = 0;
+    virtual void setEnabled(int control, bool enabled) = 0;
+    virtual bool enabled(int control) = 0;
+    virtual void resizeControl(int control, int x, int y, int w, int h) = 0;
+    virtual void setTextColor(int control, uint32_t rgb) = 0;
+    virtual void setBackColor(int control, uint32_t rgb) = 0;
+    virtual void setTooltip(int control, const std::string& text) = 0;
+    virtual void clearList(int control) = 0;
+    virtual void addListItem(int control, const std::string& text) = 0;
+    virtual int listCount(int control) = 0;
+    virtual std::string listItem(int control, int index) = 0;
+
+    // Events: one per call, in arrival order, never waiting.
+    virtual ToolkitEvent pollEvent() = 0;
+
+    // Timers.
+    virtual void addTimer(int window, int timer, int intervalMs) = 0;
+    virtual void removeTimer(int window, int timer) = 0;
+
+    // Images decoded from memory (JPEG, PNG or ICO); 0 when the data cannot be decoded.
+    virtual uint64_t decodeImage(int image, const unsigned char* data, size_t size) = 0;
+
+    // Fonts: face name, size in points at 96 dpi, flags FontBold and FontItalic.
+    virtual bool loadFont(int font, const std::string& face, int points, int flags) = 0;
+
+    // Opaque text at a client position of a window; kept, so that a repaint shows it again.
+    virtual void drawText(int window, int x, int y, const std::string& text, int font, uint32_t textRgb,
+                          uint32_t backRgb) = 0;
+
+    // Monitors: 0 is the primary one; a missing one reads all zeros.
+    virtual MonitorRect monitor(int index) = 0;
+
+    // Dialogs. The filter reads "Name|*.a;*.b|Name2|*.c"; the empty text means cancelled.
+    virtual std::string openFileDialog(const std::string& title, const std::string& startFolder,
+                                       const std::string& filter, int presetPattern) = 0;
+    virtual void messageBox(const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace orlina
