@@ -1,0 +1,28 @@
+// The song channel: each operation sends one command text to the media device under alias MP3_n.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/player_state.h"
+
+namespace orlina {
+
+int64_t open(int64_t n, const std::string& path);  // 1 when the device accepted the file
+int64_t close(int64_t n);
+int64_t play(int64_t n);
+int64_t playFromStart(int64_t n);
+int64_t playSection(int64_t n, int64_t from, int64_t to);
+int64_t pause(int64_t n);
+int64_t stop(int64_t n);
+int64_t seek(int64_t n, int64_t position);
+int64_t setVolume(int64_t n, int64_t volume);
+int64_t setSpeed(int64_t n, int64_t speed);
+ChannelMode queryMode(int64_t n);     // also stored in channelMode
+int64_t queryLength(int64_t n);       // ms, also stored in channelLength
+int64_t queryPosition(int64_t n);     // ms, also stored in currentPosition
+
+// Reads a number reply: blanks and tabs, an optional sign, digits up to the first non-digit.
+int64_t parseNumberReply(const char* reply);
+
+}  // namespace orlina
