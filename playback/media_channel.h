@@ -8,6 +8,10 @@
 
 namespace orlina {
 
+// Named after the commands they send; kept in their own namespace so that they never hide the
+// system's open and close.
+namespace channel {
+
 int64_t open(int64_t n, const std::string& path);  // 1 when the device accepted the file
 int64_t close(int64_t n);
 int64_t play(int64_t n);
@@ -25,4 +29,5 @@ int64_t queryPosition(int64_t n);     // ms, also stored in currentPosition
 // Reads a number reply: blanks and tabs, an optional sign, digits up to the first non-digit.
 int64_t parseNumberReply(const char* reply);
 
+}  // namespace channel
 }  // namespace orlina
