@@ -8,7 +8,4 @@ namespace orlina {
 // Request names: "titel", "artist", "album", "year", "comment", "genre". Bytes are returned unchanged.
 std::string readTagField(const std::string& request, const std::string& path);
 
-// Text for showing: valid UTF-8 stays as it is, anything else is taken as Windows-1252.
-std::string displayText(const std::string& bytes);
-
 }  // namespace orlina

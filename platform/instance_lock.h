@@ -14,8 +14,9 @@ public:
     virtual void broadcast(const std::string& message) = 0;
     // A descriptor that becomes readable when a peer connects, -1 when there is none.
     virtual int listenDescriptor() = 0;
-    // Takes one waiting peer; true when it sent exactly the message name and runs as our user.
-    virtual bool receive(const std::string& message) = 0;
+    // Takes one waiting peer and reads what it sent; false when nothing could be read or the
+    // peer runs as another user.
+    virtual bool receive(std::string& message) = 0;
 };
 
 }  // namespace orlina

@@ -10,5 +10,6 @@ void prepareSkinsAndFonts();
 
 // The handle of a decoded skin image; 0 for a number that is not used or did not decode.
 uint64_t skinImage(int number);
+void setSkinImage(int number, uint64_t handle);
 
 }  // namespace orlina

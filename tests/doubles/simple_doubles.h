@@ -117,7 +117,7 @@ public:
     bool create(const std::string& n) override { name = n; return existing; }
     void broadcast(const std::string& message) override { broadcasts.push_back(message); }
     int listenDescriptor() override { return -1; }
-    bool receive(const std::string&) override { return false; }
+    bool receive(std::string&) override { return false; }
 };
 
 class ShellFoldersDouble : public ShellFolders {
