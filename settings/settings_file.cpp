@@ -1,0 +1,184 @@
+// The settings record on disk: 6 bytes (volume, auto-next, window x and y) and the last folder.
+#include "settings/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "app/player_state.h"
+
+namespace orlina {
+
+namespace {
+
+constexpr size_t FixedBytes = 6;
+
+std::string settingsPath() { return state().settingsFolder + SettingsFileName; }
+
+// Interrupted calls are retried; everything else is the caller's failure.
+ssize_t readSome(int fd, unsigned char* buffer, size_t size) {
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The record as it goes to disk; the values are cut to their low bits on purpose, so that a
+// stray position outside 16 bits comes back as the same wrapped value every time.
+std::string encodeRecord() {
+    const PlayerState& s = state();
+    std::string bytes(FixedBytes, '\0');
+    bytes[0] = static_cast<char>(static_cast<uint8_t>(s.songVolume));
+    bytes[1] = static_cast<char>(static_cast<uint8_t>(s.autoNext));
+    const auto x = static_cast<uint16_t>(s.windowX);
+    const auto y = static_cast<uint16_t>(s.windowY);
+    bytes[2] = static_cast<char>(x & 0xFF);
+    bytes[3] = static_cast<char>(x >> 8);
+    bytes[4] = static_cast<char>(y & 0xFF);
+    bytes[5] = static_cast<char>(y >> 8);
+    bytes += s.lastFolder;
+    return bytes;
+}
+
+// Opens the file the way the loader needs it: read-write and created when missing, but never
+// truncated. A file that may only be read (read-only medium) still gives its values.
+int openForLoading(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // A folder, pipe or device under the settings name is not ours to read.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A name next to the settings file that no other save, of this or another process, uses.
+std::string temporaryName(int attempt) {
+    static std::atomic<unsigned> counter{0};
+    return settingsPath() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(attempt);
+}
+
+void syncFolder() {
+    const std::string folder = state().settingsFolder.empty() ? "." : state().settingsFolder;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string workingFolder() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return {};
+    std::string folder = cwd;
+    std::free(cwd);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+int64_t pathSize(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return -1;
+    if (S_ISDIR(info.st_mode)) return -2;
+    return static_cast<int64_t>(info.st_size);
+}
+
+void loadSettings() {
+    const int fd = openForLoading(settingsPath());
+    if (fd < 0) return;
+
+    // A short file reads as though the missing bytes were zeros.
+    unsigned char fixed[FixedBytes] = {};
+    size_t got = 0;
+    while (got < FixedBytes) {
+        ssize_t n = readSome(fd, fixed + got, FixedBytes - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+
+    // The folder text ends at the first line end or zero byte; whatever follows is ignored.
+    std::string folder;
+    if (got == FixedBytes) {
+        unsigned char chunk[4096];
+        bool ended = false;
+        while (!ended) {
+            ssize_t n = readSome(fd, chunk, sizeof chunk);
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (chunk[i] == '\r' || chunk[i] == '\n' || chunk[i] == '\0') {
+                    ended = true;
+                    break;
+                }
+                folder += static_cast<char>(chunk[i]);
+            }
+        }
+    }
+    ::close(fd);
+
+    PlayerState& s = state();
+    s.songVolume = static_cast<int8_t>(fixed[0]);
+    s.autoNext = static_cast<int8_t>(fixed[1]);
+    s.windowX = static_cast<int16_t>(static_cast<uint16_t>(fixed[2] | (fixed[3] << 8)));
+    s.windowY = static_cast<int16_t>(static_cast<uint16_t>(fixed[4] | (fixed[5] << 8)));
+    s.lastFolder = folder;
+    s.savedX = s.windowX;
+    s.savedY = s.windowY;
+}
+
+// The new record goes to a file of its own first and replaces the old one in a single rename,
+// so a crash or a full disk in the middle of a save leaves the previous record whole.
+void saveSettings() {
+    const std::string record = encodeRecord();
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporaryName(attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return;
+    }
+    if (fd < 0) return;
+
+    bool written = writeAll(fd, record) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) written = false;
+    if (!written || ::rename(temporary.c_str(), settingsPath().c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return;
+    }
+    syncFolder();
+}
+
+bool createSettings() {
+    if (::mkdir(state().settingsFolder.c_str(), 0755) != 0) return false;
+    // The folder is new, so there is nothing to truncate; O_EXCL keeps it that way in a race.
+    int fd = ::open(settingsPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    state().lastFolder = workingFolder();
+    saveSettings();
+    return true;
+}
+
+}  // namespace orlina
