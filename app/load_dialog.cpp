@@ -1,0 +1,125 @@
+#include "app/load_dialog.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/player_state.h"
+#include "features/fade_in.h"
+#include "features/volume.h"
+#include "media/header_scan.h"
+#include "media/id3v1_tag.h"
+#include "playback/flac_mode.h"
+#include "playback/media_channel.h"
+#include "playback/movie_mode.h"
+#include "platform/platform.h"
+#include "playlist/playlist.h"
+#include "ui/display_format.h"
+
+namespace orlina {
+
+namespace {
+
+constexpr const char* DialogTitle = "Choose File";
+constexpr const char* DialogFilter =
+    "Media (Wave,MP3,OGG,AIF,WMA,FLAC)|*.wav;*.ogg;*.mp3;*.aif;*.wma;*.flac|Wave|*.wav|mp3|*.mp3|OGG|*.OGG|AIF|*.aif|"
+    "WMA|*.wma|FLAC|*.flac|ALL|*.*";
+
+void openChosenSong() {
+    PlayerState& s = state();
+    if (channel::open(ChannelNumber, s.currentFile) == 1) {
+        s.loadFailed = 0;
+        s.songLength = static_cast<double>(channel::queryLength(ChannelNumber));
+        toolkit().setMaximum(PositionSlider, roundLength(s.songLength));
+        toolkit().setMaximum(PositionBar, roundLength(s.songLength));
+        s.repeatA = 0;
+        s.repeatB = roundLength(s.songLength);
+        toolkit().setMaximum(RepeatBSpin, s.repeatB);
+        toolkit().setMaximum(RepeatASpin, roundLength(s.songLength - 1));
+        toolkit().setText(RepeatASpin, s.isVbr == 1 ? formatVbrPosition(s.repeatA) : formatMs(s.repeatA));
+        toolkit().setText(RepeatBSpin, s.isVbr == 1 ? formatVbrLength() : formatMs(s.repeatB));
+        if (s.songVolume >= 1 && s.muted == 0) {
+            showSongVolume(s.songVolume);
+            channel::setVolume(ChannelNumber, s.songVolume * ChannelScaleFactor);
+        } else if (s.muted == 1) {
+            channel::setVolume(ChannelNumber, 0);
+        }
+        showPosition(0, s.songLength);
+        s.musicActive = 1;
+        showFileLine(s.currentFile);
+        s.tagTitle = readTagField("titel", s.currentFile);
+        toolkit().setWindowTitle(MainWindow, s.tagTitle.empty() ? "Korvane Orlina Player V0.805 No MP3Tag available"
+                                                                : "Playing: " + s.tagTitle);
+        if (s.paused == 1) {
+            bannerResumed();
+            s.paused = 0;
+        }
+        if (s.fadeInEnabled == 1) channel::setVolume(ChannelNumber, 0);
+        channel::play(ChannelNumber);
+        if (soundFacility().exists(SoundNumber)) soundFacility().stop(SoundNumber);
+        s.speed = toolkit().state(SpeedSpin);
+        channel::setSpeed(ChannelNumber, s.speed * ChannelScaleFactor);
+    } else {
+        toolkit().setText(InfoText, "File");
+        // The title no longer names the song that played before: that song is closed now.
+        toolkit().setWindowTitle(MainWindow, "Korvane Orlina Player V0.805");
+    }
+    if (channel::queryMode(ChannelNumber) == ModeNone) {
+        toolkit().setText(InfoText, "Sorry can't play that song...possible Alienformat!");
+        s.loadFailed = 1;
+    }
+}
+
+}  // namespace
+
+std::string lowerEnding(const std::string& path) {
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail;
+}
+
+std::string folderPart(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void loadMusicButton(int eventType) {
+    PlayerState& s = state();
+    s.flacActive = 0;
+    if (eventType == EventLeftClick) {
+        s.currentFile = toolkit().openFileDialog(DialogTitle, s.lastFolder, DialogFilter, 0);
+        s.extension = lowerEnding(s.currentFile);
+        if (s.currentFile.empty()) return;
+        channel::close(ChannelNumber);
+        if (s.extension == "flac") flacDialogLoad();
+        if (s.flacActive == 0) {
+            s.isVbr = 0;
+            scanHeader(s.currentFile);
+        }
+        s.lastFolder = folderPart(s.currentFile);
+        if (!s.lastFolder.empty() && chdir(s.lastFolder.c_str()) != 0) {
+            // The folder vanished since the dialog: the song is still opened by its full path.
+        }
+        if (s.flacActive == 0) {
+            if (s.movieActive) endMovieMode();
+            if (s.musicActive) {
+                channel::close(ChannelNumber);
+                s.musicActive = 0;
+                s.stopped = 0;
+            }
+            openChosenSong();
+        }
+    }
+    if (s.loadFailed == 0) {
+        buildPlaylist(s.currentFile);
+        locateCurrentEntry(s.currentFile);
+        toolkit().setState(PlaylistList, s.currentIndex - 1);
+    }
+    updateFormatBadge();
+    // Only a click that chose a file starts a song, so only such a click arms the fade-in.
+    if (s.fadeInEnabled == 1 && eventType == EventLeftClick) armFadeIn();
+}
+
+}  // namespace orlina

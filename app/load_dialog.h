@@ -1,0 +1,15 @@
+// The load button: choosing a song or FLAC file and starting it.
+#pragma once
+
+#include <string>
+
+namespace orlina {
+
+void loadMusicButton(int eventType);
+
+// The last four characters of a path, lower-cased (the whole path when it is shorter).
+std::string lowerEnding(const std::string& path);
+// The folder part of a path: up to and including its last '/', empty when it has none.
+std::string folderPart(const std::string& path);
+
+}  // namespace orlina

@@ -1,0 +1,72 @@
+// The program's entry: picks the Linux implementations of the platform and runs the player.
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/player.h"
+#include "platform/fltk_toolkit.h"
+#include "platform/mpv_media_device.h"
+#include "platform/mpv_movie_facility.h"
+#include "platform/platform.h"
+#include "platform/pulse_mixer.h"
+#include "platform/pulse_sound_facility.h"
+#include "platform/system_clock.h"
+#include "platform/trace.h"
+#include "platform/unix_instance_lock.h"
+#include "platform/x11_key_state.h"
+#include "platform/xdg_shell_folders.h"
+
+namespace {
+
+int displayLost(Display*) {
+    std::fputs("orlina-player: the connection to the X display was lost; the player ends.\n", stderr);
+    std::fflush(stderr);
+    _Exit(1);
+}
+
+bool displayAvailable() {
+    Display* probe = XOpenDisplay(nullptr);
+    if (!probe) return false;
+    XCloseDisplay(probe);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace orlina;
+    if (!displayAvailable()) {
+        std::fprintf(stderr, "orlina-player: cannot open the X display%s%s: start the player in a graphical session.\n",
+                     std::getenv("DISPLAY") ? " " : " (DISPLAY is not set)",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+        return 1;
+    }
+    XSetIOErrorHandler(displayLost);
+
+    FltkToolkit fltk;
+    MpvMediaDevice device;
+    PulseSoundFacility sound;
+    MpvMovieFacility movie;
+    PulseMixer mixer;
+    X11KeyState keys;
+    UnixInstanceLock instance;
+    XdgShellFolders shell;
+    SystemClock clock;
+
+    Platform facilities{&fltk, &device, &sound, &movie, &mixer, &keys, &instance, &shell, &clock};
+    std::unique_ptr<TraceLog> trace = TraceLog::fromEnvironment();
+    std::unique_ptr<Toolkit> tracedToolkit;
+    std::unique_ptr<TracingMediaDevice> tracedDevice;
+    if (trace) {
+        tracedToolkit = makeTracingToolkit(fltk, *trace);
+        tracedDevice = std::make_unique<TracingMediaDevice>(device, *trace);
+        facilities.toolkit = tracedToolkit.get();
+        facilities.device = tracedDevice.get();
+    }
+    installPlatform(facilities);
+    fltk.watchInstance(&instance);
+
+    return runPlayer(argc > 1 ? argv[1] : "");
+}

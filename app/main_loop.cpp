@@ -1,0 +1,92 @@
+#include "app/main_loop.h"
+
+#include "app/control_handlers.h"
+#include "app/player.h"
+#include "app/player_state.h"
+#include "app/track_loader.h"
+#include "features/fade_in.h"
+#include "features/section_repeat.h"
+#include "features/volume.h"
+#include "playback/flac_mode.h"
+#include "playback/media_channel.h"
+#include "playback/movie_mode.h"
+#include "platform/platform.h"
+#include "settings/settings_file.h"
+#include "ui/display_format.h"
+#include "ui/placement.h"
+
+namespace orlina {
+
+namespace {
+
+// The transport controls that need a song, in the order they are switched.
+constexpr int SongControls[] = {PlayButton,         SongVolumeSlider, PositionSlider, StopButton, ForwardButton,
+                                MuteButton,         RewindButton,     PauseButton,    SystemVolumeSlider,
+                                RepeatCheck,        NextButton,       SpeedSpin,      SpeedSlider,
+                                ABActiveCheck};
+
+void enableControlsByMode() {
+    PlayerState& s = state();
+    if (!s.musicActive && !s.movieActive && !s.flacActive && !s.loadFailed) {
+        toolkit().setText(InfoText, NoSongNotice);
+        for (int c : SongControls) toolkit().setEnabled(c, false);
+    } else if (s.musicActive == 1 && s.controlsEnabled == 0) {
+        for (int c : SongControls) toolkit().setEnabled(c, true);
+        s.controlsEnabled = 1;
+    }
+    showMovieNotice();
+    flacControlEnabling();
+}
+
+void watchWindowPosition() {
+    PlayerState& s = state();
+    s.windowX = toolkit().windowX(MainWindow);
+    s.windowY = toolkit().windowY(MainWindow);
+    if (s.windowX != s.savedX || s.windowY != s.savedY) {
+        s.savedX = s.windowX;
+        s.savedY = s.windowY;
+        saveSettings();
+        clampWindow();
+    }
+}
+
+void idlePass() {
+    PlayerState& s = state();
+    if (s.movieActive && s.movieLength > 0) showMoviePositionTick();
+    if (s.musicActive && s.songLength > 0.0) {
+        int64_t p = channel::queryPosition(ChannelNumber);
+        if (toolkit().state(PositionSlider) != p) showPosition(p, s.songLength);
+    }
+    flacPositionTick();
+    fitMovieToWindow();
+    clock().sleepMs(100);
+}
+
+}  // namespace
+
+bool runPass() {
+    PlayerState& s = state();
+    ToolkitEvent event = toolkit().pollEvent();
+    s.eventCode = event.code;
+    fadeDuty(event);
+    if (s.centerEnabled == 1) centerWindow();
+    enableControlsByMode();
+    systemVolumeFollowUp();
+    watchWindowPosition();
+    pollMediaKeys();
+    autoNextStep();
+    repeatStep();
+    abCheck();
+    endOfSongStep();
+    if (s.eventCode == CloseEvent) {
+        s.quitRequested = 1;
+    } else if (s.eventCode == ControlEvent) {
+        dispatchControlEvent(event.object, event.type);
+    } else if (s.eventCode == 0) {
+        idlePass();
+    }
+    clock().sleepMs(1);
+    return s.quitRequested != 1;
+}
+
+}  // namespace orlina

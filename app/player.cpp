@@ -1,0 +1,178 @@
+#include "app/player.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/load_dialog.h"
+#include "app/main_loop.h"
+#include "app/player_state.h"
+#include "app/track_loader.h"
+#include "features/volume.h"
+#include "media/id3v1_tag.h"
+#include "playback/flac_mode.h"
+#include "playback/media_channel.h"
+#include "playback/movie_mode.h"
+#include "platform/platform.h"
+#include "playlist/playlist.h"
+#include "settings/settings_file.h"
+#include "ui/display_format.h"
+#include "ui/main_window.h"
+#include "ui/skin_images.h"
+
+namespace orlina {
+
+namespace {
+
+constexpr const char* MutexName = "orlina";
+constexpr const char* ActivateMessageName = "WM_ACTIVATEOLDINST_PB";
+constexpr const char* PlainTitle = "Korvane Orlina Player V0.805";
+
+bool isMovieEnding(const std::string& e) { return e == ".mpg" || e == ".avi" || e == ".wmv" || e == ".mov"; }
+bool isSongEnding(const std::string& e) { return e == ".mp3" || e == ".wav" || e == ".aif" || e == ".ogg"; }
+
+// A path given on the command line, made absolute: the working folder changes to the song's
+// folder right after, and the song must still be found by its path.
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::string cwd = workingFolder();
+    std::string rest = path.rfind("./", 0) == 0 ? path.substr(2) : path;
+    return cwd + rest;
+}
+
+void releaseToolkitObjects() {
+    soundFacility().freeAll();
+    movieFacility().freeAll();
+    for (int window : {MovieWindow, AboutWindow, MainWindow}) toolkit().closeWindow(window);
+}
+
+void readOrCreateSettings() {
+    PlayerState& s = state();
+    s.programFilesFolder = getShellFolder(ProgramFilesFolderId);
+    s.settingsFolder = s.programFilesFolder + "/DI3Vavadi/";
+    int64_t size = pathSize(s.settingsFolder);
+    if (size == -2) {
+        loadSettings();
+    } else if (size == -1) {
+        createSettings();
+    }
+}
+
+void classifyCommandLine(const std::string& argument) {
+    PlayerState& s = state();
+    s.commandLineFile = absolutePath(argument);
+    if (s.commandLineFile.empty()) return;
+    s.extension = lowerEnding(s.commandLineFile);
+    if (isMovieEnding(s.extension)) {
+        s.movieActive = 1;
+    } else if (s.extension == "flac") {
+        flacCommandLineStart(s.commandLineFile);
+    } else if (isSongEnding(s.extension)) {
+        s.musicActive = 1;
+        s.currentFile = s.commandLineFile;
+        loadTrack(LoadSite::CommandLine);
+    }
+}
+
+void firstControlStates() {
+    PlayerState& s = state();
+    Toolkit& tk = toolkit();
+    tk.setState(SpeedSlider, 100);
+    tk.setText(SpeedSpin, "100");
+    tk.setState(StepSpin, 1);
+    tk.setText(StepSpin, "1");
+    tk.setMaximum(PositionSlider, roundLength(s.songLength));
+    tk.setMaximum(PositionBar, roundLength(s.songLength));
+    tk.setImage(FormatBadge, skinImage(ImageNoSong));
+    s.repeatA = 0;
+    if (s.musicActive == 1) {
+        s.repeatB = roundLength(s.songLength);
+        tk.setMaximum(RepeatBSpin, s.repeatB);
+        tk.setMaximum(RepeatASpin, roundLength(s.songLength - 1));
+        tk.setText(RepeatBSpin, formatMs(s.repeatB));
+    } else {
+        s.repeatB = 0;
+        tk.setMaximum(RepeatBSpin, 0);
+        tk.setMaximum(RepeatASpin, 0);
+        tk.setText(RepeatBSpin, formatMs(0));
+    }
+    tk.setText(RepeatASpin, formatMs(0));
+    tk.setState(AutoNextCheck, s.autoNext == 1 ? 1 : 0);
+    showFileLine(s.currentFile);
+    s.tagTitle = readTagField("titel", s.currentFile);
+    tk.setWindowTitle(MainWindow, s.tagTitle.empty() ? PlainTitle : "Playing: " + s.tagTitle);
+    s.quitRequested = 0;
+    showSongVolume(s.musicActive == 1 ? s.songVolume : 100);
+    s.systemVolume = static_cast<int64_t>(std::floor(static_cast<double>(mixerGetVolume()) / 655.0));
+    showSystemVolume(s.systemVolume);
+    if (s.musicActive == 1) {
+        updateFormatBadge();
+        buildPlaylist(s.currentFile);
+        locateCurrentEntry(s.currentFile);
+        tk.setState(PlaylistList, s.currentIndex - 1);
+    }
+}
+
+}  // namespace
+
+std::string getShellFolder(int folderId) { return shellFolders().folderPath(folderId); }
+
+int64_t instanceCallback(int, int64_t message, int64_t, int64_t) {
+    if (message != state().activateMessage) return ToolkitGoOn;
+    // A newer instance takes over: end at once, saving nothing.
+    releaseToolkitObjects();
+    std::exit(0);
+}
+
+void startUp(const std::string& commandLineArgument) {
+    PlayerState& s = state();
+    prepareSkinsAndFonts();
+    s.currentIndex = 1;
+    s.autoNext = 0;
+    s.shuffleEnabled = 0;
+    s.activateMessage = toolkit().registerMessage(ActivateMessageName);
+    bool existed = instanceLock().create(MutexName);
+    s.instanceMutex = 1;
+    if (existed) {
+        instanceLock().broadcast(ActivateMessageName);
+        clock().sleepMs(100);
+    }
+    s.musicActive = 0;
+    s.stepSeconds = 1;
+    readOrCreateSettings();
+    if (s.windowX < MinStoredWindowX) {
+        s.windowX = DefaultWindowX;
+        s.windowY = DefaultWindowY;
+    }
+    toolkit().setWindowCallback(instanceCallback);
+    classifyCommandLine(commandLineArgument);
+    std::string folder = folderPart(s.currentFile);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        // A folder that cannot be entered leaves the working folder as it is.
+    }
+    buildMainWindow();
+    firstControlStates();
+    // A movie named on the command line is loaded and played as the Load Movie button does.
+    if (s.movieActive && !s.commandLineFile.empty() && isMovieEnding(s.extension)) {
+        if (!loadMovieFile(s.commandLineFile)) s.movieActive = 0;
+    }
+}
+
+void shutDown() {
+    if (state().musicActive) {
+        channel::stop(ChannelNumber);
+        channel::close(ChannelNumber);
+    }
+    releaseToolkitObjects();
+}
+
+int runPlayer(const std::string& commandLineArgument) {
+    startUp(commandLineArgument);
+    while (runPass()) {
+    }
+    shutDown();
+    return 0;
+}
+
+}  // namespace orlina

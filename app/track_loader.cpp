@@ -1,0 +1,201 @@
+#include "app/track_loader.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+#include "app/player_state.h"
+#include "features/fade_in.h"
+#include "features/section_repeat.h"
+#include "features/volume.h"
+#include "media/header_scan.h"
+#include "media/id3v1_tag.h"
+#include "playback/media_channel.h"
+#include "platform/platform.h"
+#include "playlist/playlist.h"
+#include "ui/display_format.h"
+
+namespace orlina {
+
+namespace {
+
+constexpr const char* PlainTitle = "Korvane Orlina Player V0.805";
+constexpr const char* CantPlay = "Sorry can't play that song...possible Alienformat!";
+constexpr const char* CantPlaySkipping =
+    "Sorry can't play that song...possible Alienformat! Skipping to next Song in List";
+
+bool isKeySite(LoadSite site) { return site == LoadSite::PreviousKey || site == LoadSite::NextKey; }
+
+// Rebuilds the playlist, finds the current song in it and takes the site's entry.
+void playlistStep(LoadSite site) {
+    PlayerState& s = state();
+    buildPlaylist(s.currentFile);
+    locateCurrentEntry(s.currentFile);
+    if (site == LoadSite::PreviousKey || site == LoadSite::PreviousButton) {
+        previousEntry();
+    } else if (site == LoadSite::ListClick) {
+        s.currentFile = s.selectedIndex >= 0 && s.selectedIndex < PlaylistSlots ? s.entries[s.selectedIndex] : "";
+    } else {
+        nextEntry();
+    }
+}
+
+void resetSection() {
+    PlayerState& s = state();
+    s.repeatA = 0;
+    s.repeatB = roundLength(s.songLength);
+    toolkit().setText(RepeatASpin, s.isVbr == 1 ? formatVbrPosition(s.repeatA) : formatMs(s.repeatA));
+    toolkit().setText(RepeatBSpin, s.isVbr == 1 ? formatVbrLength() : formatMs(s.repeatB));
+}
+
+void applySongVolume() {
+    PlayerState& s = state();
+    if (s.songVolume >= 1 && s.muted == 0) {
+        showSongVolume(s.songVolume);
+        channel::setVolume(ChannelNumber, s.songVolume * ChannelScaleFactor);
+    } else if (s.muted == 1) {
+        channel::setVolume(ChannelNumber, 0);
+    }
+}
+
+// The command-line start: the displays, title and badge follow in start-up itself.
+void startFromCommandLine() {
+    PlayerState& s = state();
+    s.musicActive = 1;
+    s.isVbr = 0;
+    scanHeader(s.currentFile);
+    channel::open(ChannelNumber, s.currentFile);
+    s.songLength = static_cast<double>(channel::queryLength(ChannelNumber));
+    channel::setVolume(ChannelNumber, s.songVolume * ChannelScaleFactor);
+    s.musicActive = 1;
+    channel::seek(ChannelNumber, 1000);
+    channel::play(ChannelNumber);
+}
+
+void failureAction(LoadSite site) {
+    PlayerState& s = state();
+    switch (site) {
+        case LoadSite::AutoNext:
+            toolkit().setText(InfoText, CantPlaySkipping);
+            s.stopped = 0;
+            skipUnplayable();
+            break;
+        case LoadSite::Skip:
+        case LoadSite::NextButton:
+        case LoadSite::PreviousButton:
+        case LoadSite::ListClick:
+            toolkit().setText(InfoText, CantPlay);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+std::string workingFolder() {
+    std::vector<char> buf(PATH_MAX + 1);
+    if (!getcwd(buf.data(), buf.size())) return "/";
+    std::string folder(buf.data());
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+void loadTrack(LoadSite site) {
+    PlayerState& s = state();
+    if (site == LoadSite::CommandLine) {
+        startFromCommandLine();
+        return;
+    }
+    if (isKeySite(site)) {
+        if (!s.musicActive) return;
+        s.stopped = 0;
+    } else if (site == LoadSite::ListClick) {
+        if (!s.musicActive || s.playlistCount <= 1) return;
+        s.stopped = 0;
+    } else if (site == LoadSite::NextButton || site == LoadSite::PreviousButton) {
+        s.stopped = 0;
+    }
+    playlistStep(site);
+
+    // 1-3: scan, reopen, length.
+    s.isVbr = 0;
+    scanHeader(s.currentFile);
+    channel::close(ChannelNumber);
+    channel::open(ChannelNumber, s.currentFile);
+    s.songLength = static_cast<double>(channel::queryLength(ChannelNumber));
+    // 4-5: section points and slider ranges.
+    if (!isKeySite(site)) resetSection();
+    toolkit().setMaximum(PositionSlider, roundLength(s.songLength));
+    if (!isKeySite(site)) toolkit().setMaximum(PositionBar, roundLength(s.songLength));
+    // 6-10: volume, displays, title.
+    applySongVolume();
+    showPosition(0, s.songLength);
+    s.musicActive = 1;
+    s.lastFolder = workingFolder();
+    showFileLine(s.lastFolder + s.currentFile);
+    s.tagTitle = readTagField("titel", s.currentFile);
+    if (!s.tagTitle.empty()) {
+        toolkit().setWindowTitle(MainWindow, "Playing: " + s.tagTitle);
+    } else if (!isKeySite(site)) {
+        toolkit().setWindowTitle(MainWindow, PlainTitle);
+    }
+    // 11-14: speed, fade start, play, badge.
+    s.speed = toolkit().state(SpeedSpin);
+    channel::setSpeed(ChannelNumber, s.speed * ChannelScaleFactor);
+    if (s.fadeInEnabled == 1 && site != LoadSite::Skip) channel::setVolume(ChannelNumber, 0);
+    if (site == LoadSite::Skip) channel::seek(ChannelNumber, 750);
+    channel::play(ChannelNumber);
+    updateFormatBadge();
+    if (site == LoadSite::ListClick) highlightEntry(s.selectedIndex);
+    // 15: a new song ends the pause.
+    if (s.paused == 1 && !isKeySite(site) && site != LoadSite::AutoNext) {
+        bannerResumed();
+        s.paused = 0;
+    }
+    // 16: playability.
+    if (!isKeySite(site) && channel::queryMode(ChannelNumber) == ModeNone) failureAction(site);
+    // 17: fade-in.
+    if (s.fadeInEnabled == 1 && site != LoadSite::Skip) armFadeIn();
+}
+
+void skipUnplayable() {
+    if (!state().musicActive) return;
+    loadTrack(LoadSite::Skip);
+}
+
+void autoNextStep() {
+    PlayerState& s = state();
+    if (!s.musicActive || toolkit().state(AutoNextCheck) != 1 || s.stopped != 0) return;
+    if (sectionRepeatActive()) return;  // the end of a section is the A-B check's to handle
+    if (channel::queryMode(ChannelNumber) == ModeStopped) loadTrack(LoadSite::AutoNext);
+}
+
+void repeatStep() {
+    PlayerState& s = state();
+    if (!s.musicActive || toolkit().state(RepeatCheck) != 1) return;
+    if (sectionRepeatActive()) return;
+    if (channel::queryMode(ChannelNumber) == ModeStopped) {
+        channel::stop(ChannelNumber);
+        showPosition(0, s.songLength);
+        s.stopped = 1;
+    }
+    if (s.stopped == 1) {
+        channel::playFromStart(ChannelNumber);
+        s.stopped = 0;
+        if (s.fadeInEnabled == 1) armFadeIn();
+    }
+}
+
+void endOfSongStep() {
+    PlayerState& s = state();
+    if (!s.musicActive || s.stopped != 0 || sectionRepeatActive()) return;
+    if (channel::queryMode(ChannelNumber) != ModeStopped) return;
+    channel::stop(ChannelNumber);
+    showPosition(0, s.songLength);
+    channel::seek(ChannelNumber, 0);
+    s.stopped = 1;
+}
+
+}  // namespace orlina

@@ -1,0 +1,22 @@
+// The one sequence that opens a song on the media channel and starts it, with the variants of the
+// places that start songs, and the three steps of the main loop that notice a song's end.
+#pragma once
+
+#include <string>
+
+namespace orlina {
+
+enum class LoadSite { CommandLine, PreviousKey, NextKey, AutoNext, Skip, NextButton, PreviousButton, ListClick };
+
+// Runs the site's playlist step (when it has one) and starts the song that step chose.
+void loadTrack(LoadSite site);
+void skipUnplayable();
+
+void autoNextStep();
+void repeatStep();
+void endOfSongStep();
+
+// The working folder with a trailing separator.
+std::string workingFolder();
+
+}  // namespace orlina

@@ -1,0 +1,39 @@
+# The application core, the playback features and FLAC mode, the small Linux facilities
+# (instance lock, shell folders, key state, clock, trace) and the player binary.
+add_library(orlina_platform_misc STATIC
+  platform/unix_instance_lock.cpp
+  platform/xdg_shell_folders.cpp
+  platform/x11_key_state.cpp
+  platform/trace.cpp)
+target_link_libraries(orlina_platform_misc PUBLIC orlina_state PkgConfig::XI)
+
+add_library(orlina_app STATIC
+  app/player.cpp
+  app/main_loop.cpp
+  app/control_handlers.cpp
+  app/load_dialog.cpp
+  app/track_loader.cpp
+  features/volume.cpp
+  features/fade_in.cpp
+  features/section_repeat.cpp
+  playback/flac_mode.cpp)
+target_link_libraries(orlina_app PUBLIC orlina_state Threads::Threads)
+
+# The logic libraries call each other (a handler starts a track, the track loader draws the
+# playlist, the movie mode shows the song volume), so they are linked as one group.
+set(ORLINA_LOGIC_LIBS orlina_app orlina_channel orlina_media orlina_display orlina_playlist orlina_settings
+  orlina_placement orlina_about orlina_main_window orlina_skin orlina_movie_mode orlina_state)
+
+add_executable(orlina-player app/main.cpp)
+target_link_libraries(orlina-player PRIVATE
+  -Wl,--start-group ${ORLINA_LOGIC_LIBS} -Wl,--end-group
+  orlina_fltk orlina_mpv_device orlina_mpv_movie orlina_pulse_sound orlina_pulse_mixer orlina_platform_misc
+  Threads::Threads)
+install(TARGETS orlina-player RUNTIME DESTINATION bin)
+
+# Logic tests of the application core on the doubles.
+foreach(t app_startup_test track_loader_test control_handlers_test features_test flac_mode_test)
+  orlina_add_test(NAME ${t} SOURCES tests/${t}.cpp
+    LIBS -Wl,--start-group ${ORLINA_LOGIC_LIBS} -Wl,--end-group orlina_doubles orlina_platform_misc
+    LABELS logic)
+endforeach()

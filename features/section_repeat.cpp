@@ -1,0 +1,116 @@
+#include "features/section_repeat.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "app/player_state.h"
+#include "playback/media_channel.h"
+#include "platform/platform.h"
+#include "ui/display_format.h"
+
+namespace orlina {
+
+namespace {
+
+std::atomic<bool> workerAlive{false};
+
+int64_t stepMs() { return state().stepSeconds * 1000; }
+
+std::string bText() { return state().isVbr == 1 ? formatVbrPosition(state().repeatB) : formatMs(state().repeatB); }
+
+}  // namespace
+
+void onRepeatASpin(int eventType) {
+    PlayerState& s = state();
+    if (!s.musicActive) return;
+    if (eventType == EventSpinUp) {
+        s.repeatA = s.repeatA + stepMs();
+        if (s.repeatA > s.repeatB) s.repeatA = s.repeatB - stepMs();
+    } else if (eventType == EventSpinDown) {
+        s.repeatA = s.repeatA - stepMs();
+        if (s.repeatA < 0) s.repeatA = 0;
+    } else {
+        return;
+    }
+    toolkit().setText(RepeatASpin, formatMs(s.repeatA));
+}
+
+void onRepeatBSpin(int eventType) {
+    PlayerState& s = state();
+    if (!s.musicActive) return;
+    if (eventType == EventSpinUp) {
+        s.repeatB = s.repeatB + stepMs();
+        int64_t length = roundLength(s.songLength);
+        if (s.repeatB > length) s.repeatB = length;
+    } else if (eventType == EventSpinDown) {
+        s.repeatB = s.repeatB - stepMs();
+        if (s.repeatB < s.repeatA) s.repeatB = s.repeatA + stepMs();
+    } else {
+        return;
+    }
+    toolkit().setText(RepeatBSpin, bText());
+}
+
+void onStepSpin(int eventType) {
+    PlayerState& s = state();
+    if (eventType == EventSpinUp) {
+        s.stepSeconds = std::min<int64_t>(s.stepSeconds + 1, 10);
+    } else if (eventType == EventSpinDown) {
+        s.stepSeconds = std::max<int64_t>(s.stepSeconds - 1, 1);
+    } else {
+        return;
+    }
+    toolkit().setState(StepSpin, s.stepSeconds);
+}
+
+void onABActiveCheck() {
+    if (toolkit().state(ABActiveCheck) != 0) {
+        channel::playSection(ChannelNumber, state().repeatA, state().repeatB);
+    } else {
+        channel::play(ChannelNumber);
+    }
+}
+
+void onSpeedSpin() {
+    PlayerState& s = state();
+    if (!s.musicActive) return;
+    s.speed = toolkit().state(SpeedSpin);
+    toolkit().setState(SpeedSlider, s.speed);
+    channel::setSpeed(ChannelNumber, s.speed * ChannelScaleFactor);
+}
+
+void onSpeedSlider() {
+    PlayerState& s = state();
+    if (!s.musicActive) return;
+    s.speed = toolkit().state(SpeedSlider);
+    // Above the spin's own maximum of 190 the spin still shows the slider's value, so that the
+    // two controls never disagree about the speed that plays.
+    toolkit().setState(SpeedSpin, s.speed);
+    channel::setSpeed(ChannelNumber, s.speed * ChannelScaleFactor);
+}
+
+bool sectionRepeatActive() { return state().musicActive && toolkit().state(ABActiveCheck) != 0; }
+
+bool sectionWorkerAlive() { return workerAlive.load(); }
+
+void sectionWorker() {
+    // The points are read when the worker runs, from the main thread's latest values.
+    channel::playSection(ChannelNumber, state().repeatA.load(), state().repeatB.load());
+    workerAlive.store(false);
+}
+
+void abCheck() {
+    if (!sectionRepeatActive() || workerAlive.load()) return;
+    PlayerState& s = state();
+    // Playback has reached B when the last position reply is at or past it, or when the section
+    // has ended and the channel reports stopped.
+    bool reachedB = s.currentPosition >= s.repeatB;
+    if (!reachedB) reachedB = channel::queryMode(ChannelNumber) == ModeStopped;
+    if (!reachedB) return;
+    s.currentPosition = s.repeatA;  // the next idle pass reads the new position
+    workerAlive.store(true);
+    std::thread(sectionWorker).detach();
+}
+
+}  // namespace orlina

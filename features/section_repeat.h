@@ -1,0 +1,22 @@
+// A-B repeat (a section of the song played again and again) and the song speed.
+#pragma once
+
+namespace orlina {
+
+void onRepeatASpin(int eventType);
+void onRepeatBSpin(int eventType);
+void onStepSpin(int eventType);
+void onABActiveCheck();
+void onSpeedSpin();
+void onSpeedSlider();
+
+// True while A-B repeat is switched on for a song on the channel: the channel stopping is then
+// the end of the section, which the A-B check restarts, not the end of the song.
+bool sectionRepeatActive();
+// The A-B check of every pass: once playback has reached B, a worker sends the section again.
+void abCheck();
+// Sends the section from A to B on its own thread; at most one is alive.
+void sectionWorker();
+bool sectionWorkerAlive();
+
+}  // namespace orlina

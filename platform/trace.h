@@ -1,0 +1,41 @@
+// The diagnostic trace: when ORLINA_TRACE names a file, the toolkit and the media device are
+// wrapped so that every device command, control change, title, drawn text and taken event is
+// appended to it as one line. Nothing is wrapped when the variable is not set.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/media_device.h"
+#include "platform/toolkit.h"
+
+namespace orlina {
+
+class TraceLog {
+public:
+    // Null when the environment variable is unset or the file cannot be opened.
+    static std::unique_ptr<TraceLog> fromEnvironment();
+    explicit TraceLog(std::FILE* file) : file_(file) {}
+    ~TraceLog();
+    void line(const std::string& text);
+
+private:
+    std::FILE* file_;
+    std::mutex mutex_;
+};
+
+class TracingMediaDevice : public MediaDevice {
+public:
+    TracingMediaDevice(MediaDevice& inner, TraceLog& log) : inner_(inner), log_(log) {}
+    int sendString(const std::string& command, char* reply, size_t size) override;
+
+private:
+    MediaDevice& inner_;
+    TraceLog& log_;
+};
+
+std::unique_ptr<Toolkit> makeTracingToolkit(Toolkit& inner, TraceLog& log);
+
+}  // namespace orlina

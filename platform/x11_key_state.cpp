@@ -1,0 +1,68 @@
+#include "platform/x11_key_state.h"
+
+#include <X11/XF86keysym.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "app/constants.h"
+
+namespace orlina {
+
+unsigned long keysymForVirtualKey(int virtualKey) {
+    switch (virtualKey) {
+        case VkVolumeMute: return XF86XK_AudioMute;
+        case VkVolumeDown: return XF86XK_AudioLowerVolume;
+        case VkVolumeUp: return XF86XK_AudioRaiseVolume;
+        case VkMediaNextTrack: return XF86XK_AudioNext;
+        case VkMediaPrevTrack: return XF86XK_AudioPrev;
+        default: return 0;
+    }
+}
+
+X11KeyState::X11KeyState() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    int event = 0, error = 0, opcode = 0;
+    if (!XQueryExtension(display_, "XInputExtension", &opcode, &event, &error)) return;
+    int major = 2, minor = 0;
+    if (XIQueryVersion(display_, &major, &minor) != Success) return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    XFlush(display_);
+    xiOpcode_ = opcode;
+}
+
+X11KeyState::~X11KeyState() {
+    if (display_) XCloseDisplay(display_);
+}
+
+void X11KeyState::drainRawPresses() {
+    while (XPending(display_) > 0) {
+        XEvent ev;
+        XNextEvent(display_, &ev);
+        XGenericEventCookie* cookie = &ev.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != xiOpcode_) continue;
+        if (!XGetEventData(display_, cookie)) continue;
+        if (cookie->evtype == XI_RawKeyPress)
+            pressedSince_.insert(static_cast<unsigned>(static_cast<XIRawEvent*>(cookie->data)->detail));
+        XFreeEventData(display_, cookie);
+    }
+}
+
+bool X11KeyState::pressed(int virtualKey) {
+    if (!display_) return false;
+    unsigned long sym = keysymForVirtualKey(virtualKey);
+    if (sym == 0) return false;
+    unsigned code = XKeysymToKeycode(display_, sym);
+    if (code == 0) return false;
+    if (xiOpcode_ >= 0) drainRawPresses();
+    bool since = pressedSince_.erase(code) != 0;
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    bool down = (keys[code / 8] & (1 << (code % 8))) != 0;
+    return since || down;
+}
+
+}  // namespace orlina

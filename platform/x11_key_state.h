@@ -1,0 +1,30 @@
+// The media keys' state under X11: XInput2 raw key presses on the root window, counted since the
+// previous poll of each key, plus the keys held down now (XQueryKeymap).
+#pragma once
+
+#include <set>
+
+#include "platform/key_state.h"
+
+struct _XDisplay;
+
+namespace orlina {
+
+class X11KeyState : public KeyState {
+public:
+    X11KeyState();
+    ~X11KeyState() override;
+    bool pressed(int virtualKey) override;
+    bool listening() const { return xiOpcode_ >= 0; }
+
+private:
+    void drainRawPresses();
+    _XDisplay* display_ = nullptr;
+    int xiOpcode_ = -1;
+    std::set<unsigned> pressedSince_;
+};
+
+// The X keysym of a Windows virtual-key code of a media key; 0 for other codes.
+unsigned long keysymForVirtualKey(int virtualKey);
+
+}  // namespace orlina
