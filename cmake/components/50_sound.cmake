@@ -1,0 +1,14 @@
+# The sound facility (FLAC decoded into memory, played through PulseAudio) and the PulseAudio mixer.
+add_library(orlina_flac_decoder STATIC
+  platform/sample_buffer.cpp
+  platform/flac_part_decoder.cpp
+  platform/flac_decoder.cpp)
+target_include_directories(orlina_flac_decoder PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orlina_flac_decoder PUBLIC PkgConfig::LIBFLAC Threads::Threads)
+
+add_library(orlina_sound_fixtures STATIC tests/sound/audio_fixtures.cpp)
+target_include_directories(orlina_sound_fixtures PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orlina_sound_fixtures PUBLIC GTest::gtest)
+
+orlina_add_test(NAME flac_decoder_test SOURCES tests/sound/flac_decoder_test.cpp
+  LIBS orlina_flac_decoder orlina_sound_fixtures LABELS sound)
