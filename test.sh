@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 tools/install-deps.sh test
 
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORLINA_STRICT=ON
 fi
 cmake --build build -j"$(nproc)"
 

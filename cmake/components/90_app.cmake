@@ -37,3 +37,6 @@ foreach(t app_startup_test track_loader_test control_handlers_test features_test
     LIBS -Wl,--start-group ${ORLINA_LOGIC_LIBS} -Wl,--end-group orlina_doubles orlina_platform_misc
     LABELS logic)
 endforeach()
+
+orlina_add_test(NAME instance_lock_test SOURCES tests/instance_lock_test.cpp LIBS orlina_platform_misc LABELS platform)
+orlina_add_test(NAME x11_key_state_test SOURCES tests/x11_key_state_test.cpp LIBS orlina_platform_misc LABELS gui)

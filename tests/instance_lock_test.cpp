@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/unix_instance_lock.h"
+#include "platform/xdg_shell_folders.h"
+
+namespace orlina {
+
+namespace {
+
+class InstanceLockTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    std::string oldRuntime;
+    void SetUp() override {
+        char pattern[] = "/tmp/orlina-lock-XXXXXX";
+        dir = mkdtemp(pattern);
+        const char* r = getenv("XDG_RUNTIME_DIR");
+        oldRuntime = r ? r : "";
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldRuntime.empty()) unsetenv("XDG_RUNTIME_DIR");
+        else setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        std::filesystem::remove_all(dir);
+    }
+    bool readable(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 1000) > 0;
+    }
+};
+
+TEST_F(InstanceLockTest, FirstTakesTheLockSecondSeesItAndTheMessageArrives) {
+    auto first = std::make_unique<UnixInstanceLock>();
+    EXPECT_FALSE(first->create("orlina"));
+    ASSERT_GE(first->listenDescriptor(), 0);
+    EXPECT_EQ(UnixInstanceLock::socketPath("orlina"), (dir / "orlina.instance").string());
+
+    pid_t child = fork();
+    if (child == 0) {
+        UnixInstanceLock second;
+        bool existed = second.create("orlina");
+        second.broadcast("WM_ACTIVATEOLDINST_PB");
+        _exit(existed && second.listenDescriptor() >= 0 ? 0 : 1);
+    }
+    ASSERT_TRUE(readable(first->listenDescriptor()));
+    std::string message;
+    EXPECT_TRUE(first->receive(message));
+    EXPECT_EQ(message, "WM_ACTIVATEOLDINST_PB");
+    // The first instance ends on the message; the second then takes the lock over.
+    first.reset();
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(InstanceLockTest, StaleSocketOfACrashedInstanceDoesNotBlockANewStart) {
+    // A socket file nobody listens on, as a killed instance leaves it.
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = (dir / "orlina.instance").string();
+    strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    UnixInstanceLock lock;
+    EXPECT_FALSE(lock.create("orlina"));
+    EXPECT_GE(lock.listenDescriptor(), 0);
+}
+
+TEST_F(InstanceLockTest, AnyPeerMessageIsReadBackAsSent) {
+    UnixInstanceLock lock;
+    ASSERT_FALSE(lock.create("orlina"));
+    for (std::string sent : {std::string("hello"), std::string("WM_ACTIVATEOLDINST_PB\n"), std::string()}) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        strcpy(addr.sun_path, UnixInstanceLock::socketPath("orlina").c_str());
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+        shutdown(fd, SHUT_WR);
+        ASSERT_TRUE(readable(lock.listenDescriptor()));
+        std::string got;
+        EXPECT_TRUE(lock.receive(got));
+        EXPECT_EQ(got, sent);
+        close(fd);
+    }
+}
+
+TEST(ShellFolders, ConfigFolderWithoutTrailingSlash) {
+    struct Case {
+        const char* config;
+        const char* home;
+        std::string expected;
+    } cases[] = {{"/x/conf/", "/home/u", "/x/conf"}, {nullptr, "/home/u", "/home/u/.config"},
+                 {"relative", "/home/u/", "/home/u/.config"}, {nullptr, nullptr, ""}};
+    std::string oldConfig = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+    std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    XdgShellFolders shell;
+    for (const auto& c : cases) {
+        c.config ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(shell.folderPath(38), c.expected);
+    }
+    EXPECT_EQ(shell.folderPath(5), "");
+    oldConfig.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    oldHome.empty() ? unsetenv("HOME") : setenv("HOME", oldHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace orlina

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "app/constants.h"
+#include "platform/x11_key_state.h"
+
+namespace orlina {
+
+namespace {
+
+void sendKey(const std::string& name) {
+    std::string cmd = "xdotool key " + name;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+TEST(X11KeyState, MediaKeyPressedSinceThePreviousPollCountsOnce) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (Xvfb through tests/harness.sh)";
+    X11KeyState keys;
+    ASSERT_TRUE(keys.listening()) << "XInput2 raw events are not available on the X server";
+    struct Case {
+        const char* keyName;
+        int virtualKey;
+    } cases[] = {{"XF86AudioMute", VkVolumeMute},
+                 {"XF86AudioLowerVolume", VkVolumeDown},
+                 {"XF86AudioRaiseVolume", VkVolumeUp},
+                 {"XF86AudioNext", VkMediaNextTrack},
+                 {"XF86AudioPrev", VkMediaPrevTrack}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(keys.pressed(c.virtualKey)) << c.keyName;
+        sendKey(c.keyName);
+        bool seen = false;
+        for (int i = 0; i < 50 && !seen; ++i) {
+            seen = keys.pressed(c.virtualKey);
+            if (!seen) usleep(20000);
+        }
+        EXPECT_TRUE(seen) << c.keyName << ": a press and release between two polls is still seen";
+        EXPECT_FALSE(keys.pressed(c.virtualKey)) << c.keyName << ": the press counts once";
+    }
+    // Another key's press is not one of ours.
+    sendKey("XF86AudioNext");
+    usleep(100000);
+    EXPECT_FALSE(keys.pressed(VkVolumeMute));
+    EXPECT_TRUE(keys.pressed(VkMediaNextTrack));
+    EXPECT_FALSE(keys.pressed(1));
+}
+
+}  // namespace
+}  // namespace orlina
