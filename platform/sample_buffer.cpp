@@ -86,6 +86,8 @@ bool SampleBuffer::reserve(size_t bytes) {
                       -1, 0);
     }
     if (mapped == MAP_FAILED) return false;
+    // Huge pages cut the page faults of filling tens of megabytes by a factor of 512.
+    madvise(mapped, wanted, MADV_HUGEPAGE);
     data_ = static_cast<uint8_t*>(mapped);
     capacity_ = wanted;
     return true;

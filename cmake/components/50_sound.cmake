@@ -6,9 +6,23 @@ add_library(orlina_flac_decoder STATIC
 target_include_directories(orlina_flac_decoder PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_flac_decoder PUBLIC PkgConfig::LIBFLAC Threads::Threads)
 
+add_library(orlina_pulse_connection STATIC platform/pulse_connection.cpp)
+target_include_directories(orlina_pulse_connection PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orlina_pulse_connection PUBLIC PkgConfig::PULSE Threads::Threads)
+
+add_library(orlina_pulse_sound STATIC platform/pulse_sound_output.cpp platform/pulse_sound_facility.cpp)
+target_link_libraries(orlina_pulse_sound PUBLIC orlina_flac_decoder orlina_pulse_connection PkgConfig::PULSE
+  PkgConfig::LIBFLAC)
+
+add_library(orlina_pulse_mixer STATIC platform/pulse_mixer.cpp)
+target_link_libraries(orlina_pulse_mixer PUBLIC orlina_pulse_connection PkgConfig::PULSE)
+
 add_library(orlina_sound_fixtures STATIC tests/sound/audio_fixtures.cpp)
 target_include_directories(orlina_sound_fixtures PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_sound_fixtures PUBLIC GTest::gtest)
 
 orlina_add_test(NAME flac_decoder_test SOURCES tests/sound/flac_decoder_test.cpp
   LIBS orlina_flac_decoder orlina_sound_fixtures LABELS sound)
+
+add_executable(flac_load_bench bench/flac_load_bench.cpp)
+target_link_libraries(flac_load_bench PRIVATE orlina_flac_decoder)

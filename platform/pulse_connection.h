@@ -1,0 +1,61 @@
+// A connection to the PulseAudio server on a threaded mainloop of its own, that never
+// autospawns a server and, when there is none or it goes away, tries again every few seconds
+// in the background so that a server that comes back is used again.
+#pragma once
+
+#include <pulse/context.h>
+#include <pulse/thread-mainloop.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace orlina {
+
+class PulseConnection {
+public:
+    struct Hooks {
+        // Both run in the mainloop thread with the lock held.
+        std::function<void(pa_context*)> ready;       // the context is ready (again)
+        std::function<void(const std::string&)> lost;  // no server: could not connect, or it went away
+    };
+
+    PulseConnection(const char* clientName, Hooks hooks,
+                    std::chrono::milliseconds retryEvery = std::chrono::seconds(2));
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Holds the mainloop lock for a scope; every call below needs it.
+    class Lock {
+    public:
+        explicit Lock(PulseConnection& c);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* loop_;
+    };
+
+    // The context when it is ready, else null.
+    pa_context* context() const;
+    // Gives a connection attempt in progress up to `limit` to finish, then answers like context().
+    pa_context* awaitReady(std::chrono::milliseconds limit);
+
+private:
+    void connect();
+    void scheduleRetry();
+    static void onState(pa_context* c, void* self);
+    static void onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+    void failed(const std::string& why);
+
+    std::string clientName_;
+    Hooks hooks_;
+    std::chrono::milliseconds retryEvery_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_time_event* retry_ = nullptr;
+};
+
+}  // namespace orlina

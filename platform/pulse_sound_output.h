@@ -1,0 +1,50 @@
+// One PulseAudio playback stream feeding a decoded sound from a given frame to its end, at the
+// sound's own rate, format and channel count. Every call, construction and destruction included,
+// needs the connection's mainloop lock.
+#pragma once
+
+#include <pulse/context.h>
+#include <pulse/stream.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/flac_decoder.h"
+
+namespace orlina {
+
+class PulseSoundOutput {
+public:
+    // Null when the server refuses a stream of this kind. `audio` must outlive the output.
+    static std::unique_ptr<PulseSoundOutput> start(pa_context* context, const DecodedAudio& audio, int64_t firstFrame,
+                                                   bool corked, int volume);
+    ~PulseSoundOutput();
+    PulseSoundOutput(const PulseSoundOutput&) = delete;
+    PulseSoundOutput& operator=(const PulseSoundOutput&) = delete;
+
+    void setCorked(bool corked);
+    // 0..100 on PulseAudio's own scale, which is cubic in amplitude like mpv's (50 is 1/8).
+    void setVolume(int volume);
+    // Microseconds of the sound heard so far, as the server's clock tells it.
+    int64_t playedMicroseconds();
+    // The stream died (the server went away); it plays nothing more.
+    bool failed() const { return failed_; }
+
+private:
+    PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, int volume);
+    static void onWrite(pa_stream* s, size_t bytes, void* self);
+    static void onState(pa_stream* s, void* self);
+    static void onDrained(pa_stream* s, int success, void* self);
+    void applyVolume();
+
+    pa_context* context_;
+    pa_stream* stream_ = nullptr;
+    const DecodedAudio& audio_;
+    size_t nextByte_;
+    pa_operation* drain_ = nullptr;
+    int volume_;
+    int64_t lastPlayed_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace orlina
