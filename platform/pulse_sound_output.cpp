@@ -52,7 +52,11 @@ pa_cvolume volumeOf(int volume, unsigned channels) {
 }  // namespace
 
 PulseSoundOutput::PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, int volume)
-    : context_(context), audio_(audio), nextByte_(size_t(firstFrame) * audio.frameBytes()), volume_(volume) {}
+    : context_(context),
+      audio_(audio),
+      firstByte_(size_t(firstFrame) * audio.frameBytes()),
+      nextByte_(firstByte_),
+      volume_(volume) {}
 
 std::unique_ptr<PulseSoundOutput> PulseSoundOutput::start(pa_context* context, const DecodedAudio& audio,
                                                           int64_t firstFrame, bool corked, int volume) {
@@ -111,8 +115,9 @@ void PulseSoundOutput::applyVolume() {
 
 int64_t PulseSoundOutput::playedMicroseconds() {
     pa_usec_t t = 0;
-    // No timing yet (the stream is still being set up) means nothing has been heard.
-    if (!failed_ && pa_stream_get_time(stream_, &t) == 0) lastPlayed_ = int64_t(t);
+    // No timing yet (the stream is still being set up) means nothing has been heard. Once
+    // drained, everything has been heard: the stream's clock stops a sink latency short of that.
+    if (!failed_ && !drained_ && pa_stream_get_time(stream_, &t) == 0) lastPlayed_ = int64_t(t);
     return lastPlayed_;
 }
 
@@ -127,8 +132,13 @@ void PulseSoundOutput::onWrite(pa_stream* s, size_t bytes, void* self) {
     if (me.nextByte_ >= end && !me.drain_) me.drain_ = pa_stream_drain(s, onDrained, self);
 }
 
-void PulseSoundOutput::onDrained(pa_stream*, int, void* self) {
+void PulseSoundOutput::onDrained(pa_stream*, int success, void* self) {
     auto& me = *static_cast<PulseSoundOutput*>(self);
+    if (success) {
+        const uint64_t frames = (me.audio_.bytes() - me.firstByte_) / me.audio_.frameBytes();
+        me.lastPlayed_ = int64_t((frames * 1000000 + me.audio_.rate - 1) / me.audio_.rate);
+        me.drained_ = true;
+    }
     if (me.drain_) {
         pa_operation_unref(me.drain_);
         me.drain_ = nullptr;

@@ -40,11 +40,13 @@ private:
     pa_context* context_;
     pa_stream* stream_ = nullptr;
     const DecodedAudio& audio_;
+    size_t firstByte_;
     size_t nextByte_;
     pa_operation* drain_ = nullptr;
     int volume_;
     int64_t lastPlayed_ = 0;
     bool failed_ = false;
+    bool drained_ = false;
 };
 
 }  // namespace orlina
