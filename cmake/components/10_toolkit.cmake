@@ -1,0 +1,22 @@
+# Image decoding (JPEG, PNG, ICO), the display of non-UTF-8 texts and the window toolkit on FLTK.
+add_library(orlina_image_decoder STATIC
+  platform/image_decoder.cpp
+  platform/image_jpeg.cpp
+  platform/image_png.cpp
+  platform/image_ico.cpp)
+target_include_directories(orlina_image_decoder PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orlina_image_decoder PUBLIC JPEG::JPEG PNG::PNG)
+
+add_library(orlina_display_text STATIC platform/display_text.cpp)
+target_include_directories(orlina_display_text PUBLIC ${CMAKE_SOURCE_DIR})
+
+# Image files written by code for the tests.
+add_library(orlina_image_fixtures STATIC tests/fixtures/image_fixtures.cpp)
+target_include_directories(orlina_image_fixtures PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orlina_image_fixtures PUBLIC JPEG::JPEG PNG::PNG)
+
+orlina_add_test(NAME image_decoder_test SOURCES tests/image_decoder_test.cpp
+  LIBS orlina_image_decoder orlina_image_fixtures LABELS parser)
+target_compile_definitions(image_decoder_test PRIVATE ORLINA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+orlina_add_test(NAME display_text_test SOURCES tests/display_text_test.cpp LIBS orlina_display_text)
