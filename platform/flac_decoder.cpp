@@ -1,5 +1,6 @@
 #include "platform/flac_decoder.h"
 
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +12,17 @@ namespace {
 
 // Bigger than any sound worth holding in memory: a header announcing more is taken as damaged.
 constexpr uint64_t kMaxSampleBytes = uint64_t(1) << 34;
+// No FLAC frame is smaller than this (header, subframe headers, CRC), and none holds more than
+// 65535 frames of samples: together they bound what a file of a given size can announce honestly.
+constexpr uint64_t kSmallestFrameBytes = 8;
+constexpr uint64_t kLargestBlock = 65535;
+
+uint64_t sourceBytes(const FlacSource& source) {
+    if (source.data) return source.size;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(source.path, error);
+    return error ? 0 : uint64_t(size);
+}
 
 bool decodeWhole(const FlacSource& source, DecodedAudio& out, std::string* why, const FlacDecodeOptions& options) {
     if (why) why->clear();
@@ -34,6 +46,10 @@ bool decodeWhole(const FlacSource& source, DecodedAudio& out, std::string* why, 
         audio.frames = head.decodedEnd();
     } else {
         const uint64_t total = facts.totalFrames;
+        if (total > (sourceBytes(source) / kSmallestFrameBytes + 1) * kLargestBlock) {
+            if (why) *why = "the file announces more frames than it can hold";
+            return false;
+        }
         if (total > kMaxSampleBytes / frameBytes || !audio.samples.reserve(size_t(total * frameBytes))) {
             if (why) *why = "the sound is too large to hold in memory";
             return false;
@@ -57,11 +73,9 @@ bool decodeWhole(const FlacSource& source, DecodedAudio& out, std::string* why, 
                 // No thread to be had: the one decoder below does all of it.
             }
             if (!decodedAlone && ok && !tailOk) {
-                if (!tail.seekFailed()) {
-                    if (why) *why = tailWhy;
-                    return false;
-                }
-                // A stream that cannot seek is decoded again in one pass.
+                // The seek may have met damage that a reader from the start never reaches (frames
+                // beyond the announced length), or found no way in: the file alone decides, read
+                // once from the start as without the halves.
                 FlacPartDecoder again(source);
                 ok = again.open(why) && again.decode(audio.samples, 0, end, why);
             }

@@ -137,13 +137,10 @@ bool FlacPartDecoder::decode(SampleBuffer& out, int64_t first, int64_t end, std:
     failure_.clear();
 
     bool seekOk = true;
-    if (first > 0 && !reachedEnd_) {
-        seekOk = FLAC__stream_decoder_seek_absolute(decoder_, FLAC__uint64(first));
-        seekFailed_ = !seekOk && failure_.empty();
-    }
-    if (seekOk && !reachedEnd_ && failure_.empty()) FLAC__stream_decoder_process_until_end_of_stream(decoder_);
+    if (first > 0 && !reachedEnd_) seekOk = FLAC__stream_decoder_seek_absolute(decoder_, FLAC__uint64(first));
+    if (!seekOk) fail("cannot seek to frame " + std::to_string(first));
+    if (!reachedEnd_ && failure_.empty()) FLAC__stream_decoder_process_until_end_of_stream(decoder_);
 
-    if (seekFailed_) fail("cannot seek to frame " + std::to_string(first));
     if (failure_.empty() && end_ < 0 &&
         FLAC__stream_decoder_get_state(decoder_) != FLAC__STREAM_DECODER_END_OF_STREAM) {
         fail("the FLAC decoder stopped early");

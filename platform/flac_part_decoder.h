@@ -43,8 +43,6 @@ public:
     // decodedEnd() is the frame after the last one written.
     bool decode(SampleBuffer& out, int64_t first, int64_t end, std::string* why);
     int64_t decodedEnd() const { return cursor_; }
-    // Whether decode() failed because the decoder could not reach `first`.
-    bool seekFailed() const { return seekFailed_; }
 
 private:
     static FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -73,7 +71,6 @@ private:
     int64_t cursor_ = 0;
     int64_t end_ = -1;
     bool reachedEnd_ = false;
-    bool seekFailed_ = false;
     std::string failure_;  // the first fault seen while frames were still wanted
 };
 

@@ -1,6 +1,7 @@
 // The FLAC decoder against the WAV sources of its fixtures, bit for bit, and on damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/flac_decoder.h"
@@ -113,6 +114,23 @@ TEST(FlacDecode, BytesAfterTheLastFrameAreIgnored) {
     std::string why;
     ASSERT_TRUE(decodeFlacFile(path, audio, &why)) << why;
     expectMatchesWav(audio, spec, f.wav);
+}
+
+TEST(FlacDecode, DigitalSilenceInTheLargestBlocksIsNotMistakenForALyingHeader) {
+    ASSERT_TRUE(testing::requireTool("flac"));
+    // A minute of zeros in 65535-frame blocks: the densest a real file gets.
+    const std::string path = testing::fixtureDir() + "/silence.flac";
+    ASSERT_EQ(testing::run("head -c " + std::to_string(60 * 44100 * 4) +
+                           " /dev/zero | flac -s -f --lax --blocksize=65535 --no-padding --force-raw-format "
+                           "--endian=little --sign=signed --channels=2 --bps=16 --sample-rate=44100 -o '" +
+                           path + "' -"),
+              0);
+    DecodedAudio audio;
+    std::string why;
+    ASSERT_TRUE(decodeFlacFile(path, audio, &why)) << why;
+    ASSERT_EQ(audio.frames, 60 * 44100);
+    const uint8_t* bytes = audio.samples.data();
+    EXPECT_TRUE(std::all_of(bytes, bytes + audio.bytes(), [](uint8_t b) { return b == 0; }));
 }
 
 struct BadFile {
