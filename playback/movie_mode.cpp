@@ -41,12 +41,12 @@ void loadMovie() {
     loadMovieFile(s.movieFile);
 }
 
-void loadMovieFile(const std::string& path) {
+bool loadMovieFile(const std::string& path) {
     PlayerState& s = state();
     s.movieFile = path;
     if (!movieFacility().load(MovieNumber, s.movieFile)) {
         toolkit().messageBox("Error", "Can't load the movie...");
-        return;
+        return false;
     }
     if (s.musicActive) {
         channel::stop(ChannelNumber);
@@ -65,6 +65,7 @@ void loadMovieFile(const std::string& path) {
     growMovieWindow(MovieWindow);
     movieFacility().play(MovieNumber, toolkit().windowHandle(MovieWindow));
     toolkit().setWindowTitle(MainWindow, MovieModeTitle);
+    return true;
 }
 
 void openMovieWindow() {

@@ -8,8 +8,9 @@ namespace orlina {
 // LoadMovieButton: asks for a movie and loads it as loadMovieFile does.
 void loadMovie();
 // Loads and plays a movie as the load button does once a path is known (a movie named on the
-// command line comes here). A file that cannot be loaded shows the "Error" box and changes nothing.
-void loadMovieFile(const std::string& path);
+// command line comes here). A file that cannot be loaded shows the "Error" box, changes nothing
+// else and gives false.
+bool loadMovieFile(const std::string& path);
 
 void openMovieWindow();
 // Titles MovieWindow with the path and picture size, puts it above the main window's old place,
