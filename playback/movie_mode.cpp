@@ -122,10 +122,8 @@ void showMovieNotice() {
 void showMoviePositionTick() {
     const PlayerState& s = state();
     if (!s.movieActive || s.movieLength <= 0) return;
-    // One reading for both, so that slider and text never disagree by a frame.
-    const int64_t frame = movieFacility().status(MovieNumber);
-    toolkit().setState(PositionSlider, frame);
-    showMoviePosition(frame);
+    // The position line moves the slider too, so both show the one reading.
+    showMoviePosition(movieFacility().status(MovieNumber));
 }
 
 void moviePlayButton() {

@@ -9,3 +9,8 @@ orlina_add_test(NAME mpv_movie_facility_test
   SOURCES tests/movie/mpv_movie_facility_test.cpp tests/movie/movie_fixtures.cpp tests/movie/x11_window.cpp
   LIBS orlina_mpv_movie PkgConfig::XI
   LABELS gui)
+
+orlina_add_test(NAME movie_mode_test
+  SOURCES tests/movie/movie_mode_test.cpp
+  LIBS orlina_movie_mode orlina_settings orlina_doubles
+  LABELS logic)
