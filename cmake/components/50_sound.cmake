@@ -30,9 +30,9 @@ target_link_libraries(flac_load_bench PRIVATE orlina_flac_decoder)
 add_library(orlina_sink_probe STATIC tests/sound/sink_probe.cpp)
 target_link_libraries(orlina_sink_probe PUBLIC orlina_sound_fixtures)
 
-orlina_add_test(NAME pulse_sound_facility_test SOURCES tests/sound/pulse_sound_facility_test.cpp
+orlina_add_test(NAME pulse_sound_facility_test SOURCES tests/sound/pulse_sound_facility_test.cpp tests/sound/libpulse_tsan_suppressions.cpp
   LIBS orlina_pulse_sound orlina_sink_probe LABELS sound)
-orlina_add_test(NAME pulse_sound_no_server_test SOURCES tests/sound/pulse_sound_no_server_test.cpp
+orlina_add_test(NAME pulse_sound_no_server_test SOURCES tests/sound/pulse_sound_no_server_test.cpp tests/sound/libpulse_tsan_suppressions.cpp
   LIBS orlina_pulse_sound orlina_sound_fixtures LABELS sound)
-orlina_add_test(NAME pulse_mixer_test SOURCES tests/sound/pulse_mixer_test.cpp
+orlina_add_test(NAME pulse_mixer_test SOURCES tests/sound/pulse_mixer_test.cpp tests/sound/libpulse_tsan_suppressions.cpp
   LIBS orlina_pulse_mixer orlina_sink_probe LABELS sound)
