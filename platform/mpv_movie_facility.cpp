@@ -1,5 +1,6 @@
 #include "platform/mpv_movie_facility.h"
 
+#include <X11/Xlib.h>
 #include <mpv/client.h>
 
 #include <algorithm>
@@ -15,8 +16,28 @@ namespace orlina {
 
 namespace {
 
+// mpv's X11 output installs an X error handler of its own and, when it closes, leaves Xlib's
+// default one, which ends the whole process at the next X error of any client in it, the
+// toolkit's included. The handler found before the first window player goes back after the last.
+XErrorHandler handlerBeforeMpv = nullptr;
+int windowPlayers = 0;
+
+void windowPlayerOpening() {
+    if (windowPlayers++ > 0) return;
+    handlerBeforeMpv = XSetErrorHandler(nullptr);
+    XSetErrorHandler(handlerBeforeMpv);
+}
+
+void windowPlayerClosed() {
+    if (--windowPlayers == 0) XSetErrorHandler(handlerBeforeMpv);
+}
+
 struct PlayerCloser {
-    void operator()(mpv_handle* h) const { mpv_terminate_destroy(h); }
+    bool drawsInWindow = false;
+    void operator()(mpv_handle* h) const {
+        mpv_terminate_destroy(h);
+        if (drawsInWindow) windowPlayerClosed();
+    }
 };
 using Player = std::unique_ptr<mpv_handle, PlayerCloser>;
 
@@ -84,8 +105,10 @@ bool waitFor(mpv_handle* h, mpv_event_id wanted, double timeoutS) {
 // A probe player (no window) only reads the file; a window player shows and sounds it.
 Player createPlayer(uint64_t window, bool mpegProgramStream) {
     useCNumericLocale();
-    Player p(mpv_create());
-    if (!p) return p;
+    mpv_handle* created = mpv_create();
+    if (!created) return Player();
+    if (window != 0) windowPlayerOpening();
+    Player p(created, PlayerCloser{window != 0});
     mpv_handle* h = p.get();
     const char* common[][2] = {
         {"config", "no"},          {"load-scripts", "no"},         {"ytdl", "no"},

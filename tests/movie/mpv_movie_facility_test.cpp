@@ -1,5 +1,7 @@
 // The movie facility with real files, a real X server and a real sound server (tests/harness.sh).
 #include <gtest/gtest.h>
+// After gtest: Xlib defines None as a macro.
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <functional>
@@ -164,6 +166,26 @@ TEST_F(MovieFacilityPlaying, APartOfTheWindowGetsThePictureAndTheWholeWindowAgai
     movies.resize(Movie, 1, 1, 640, 360);
     EXPECT_TRUE(eventually([&] { return !window.grab().crop(330, 0, 310, 360).oneColour(); }))
         << "the picture does not fill the window again";
+}
+
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+XErrorHandler currentXErrorHandler() {
+    XErrorHandler handler = XSetErrorHandler(nullptr);
+    XSetErrorHandler(handler);
+    return handler;
+}
+
+// Xlib's default handler ends the process at the next X error, the toolkit's errors included.
+TEST_F(MovieFacilityPlaying, FreeingTheMovieGivesTheXErrorHandlerBack) {
+    movies.free(Movie);
+    XErrorHandler before = XSetErrorHandler(ignoreXErrors);
+    ASSERT_NE(movies.load(Movie, path), 0);
+    movies.play(Movie, window.id());
+    EXPECT_TRUE(eventually([&] { return movies.status(Movie) > 0; }));
+    movies.free(Movie);
+    EXPECT_EQ(currentXErrorHandler(), &ignoreXErrors);
+    XSetErrorHandler(before);
 }
 
 TEST(MovieFacility, UnknownNumbersDoNothing) {
