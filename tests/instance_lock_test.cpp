@@ -51,9 +51,12 @@ TEST_F(InstanceLockTest, FirstTakesTheLockSecondSeesItAndTheMessageArrives) {
         second.broadcast("WM_ACTIVATEOLDINST_PB");
         _exit(existed && second.listenDescriptor() >= 0 ? 0 : 1);
     }
-    ASSERT_TRUE(readable(first->listenDescriptor()));
+    // The new instance's probe for a live instance arrives first, as an empty connection.
     std::string message;
-    EXPECT_TRUE(first->receive(message));
+    for (int i = 0; i < 5 && message.empty(); ++i) {
+        ASSERT_TRUE(readable(first->listenDescriptor()));
+        EXPECT_TRUE(first->receive(message));
+    }
     EXPECT_EQ(message, "WM_ACTIVATEOLDINST_PB");
     // The first instance ends on the message; the second then takes the lock over.
     first.reset();
