@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <mpv/client.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -224,7 +225,9 @@ MpvMovieFacility::Movie* MpvMovieFacility::find(int movie) {
 int MpvMovieFacility::load(int movie, const std::string& path) {
     auto fresh = std::make_unique<Movie>();
     fresh->path = path;
-    if (path.empty() || !probe(*fresh)) return 0;
+    // A FIFO or a device would hold the player in its open until the wait gives up.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !probe(*fresh)) return 0;
     movies_[movie] = std::move(fresh);
     return 1;
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "platform/mpv_movie_facility.h"
 #include "tests/movie/movie_fixtures.h"
 #include "tests/movie/x11_window.h"
@@ -146,9 +148,12 @@ TEST_F(MovieFacilityPlaying, StopReadsZeroUntilPlayedAgain) {
 }
 
 TEST_F(MovieFacilityPlaying, AFileThatCannotBeLoadedLeavesThePlayingMovie) {
-    EXPECT_EQ(movies.load(Movie, makeBrokenClip()), 0);
-    EXPECT_EQ(movies.load(Movie, path + ".missing"), 0);
-    EXPECT_EQ(movies.load(Movie, ""), 0);
+    // The folder holds playable movies, which mpv would take as a playlist.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string pipe = folder + "/pipe.avi";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& bad : {makeBrokenClip(), path + ".missing", std::string(), folder, pipe})
+        EXPECT_EQ(movies.load(Movie, bad), 0) << "'" << bad << "'";
     ASSERT_TRUE(movies.exists(Movie));
     EXPECT_EQ(movies.length(Movie), 125);
     int64_t before = movies.status(Movie);
