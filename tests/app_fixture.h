@@ -60,6 +60,14 @@ protected:
         for (int i = 0; i < count; ++i) runPass();
     }
     std::vector<std::string> commands() { return platform.device.takeCommands(); }
+    // The commands of a handler: the mode queries that every pass sends before its event
+    // handling are left out in front.
+    std::vector<std::string> handlerCommands() {
+        auto sent = commands();
+        size_t first = 0;
+        while (first < sent.size() && sent[first].rfind("status MP3_1 mode", 0) == 0) ++first;
+        return std::vector<std::string>(sent.begin() + static_cast<long>(first), sent.end());
+    }
     ToolkitDouble& tk() { return platform.toolkit; }
 };
 

@@ -74,7 +74,7 @@ TEST_F(Handlers, RewindWithinTheFirstSecondsSendsTheRefusedPositionThenPlays) {
     tk().setState(PositionSlider, 3000);
     tk().queueControlEvent(RewindButton);
     passes(1);
-    auto sent = commands();
+    auto sent = handlerCommands();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0], "Seek MP3_1 to -2000");
     EXPECT_EQ(sent[1], "play MP3_1");

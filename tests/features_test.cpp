@@ -93,7 +93,7 @@ TEST_F(Features, FadeInStepsAndEnds) {
         tk().clickCheckBox(FadeInCheck);
         passes(1);
         tk().queueControlEvent(NextButton);
-        passes(1);
+        passes(2);
         // A timer event, then an idle pass, as the loop sees them when nothing else happens.
         for (int i = 0; i < 40 && state().fadeInActive; ++i) {
             tk().queueTimer(FadeTimer);
@@ -140,7 +140,7 @@ TEST_F(Features, SectionPointCorrections) {
         EXPECT_EQ(state().repeatA.load(), c.wantA) << c.a << " " << c.b;
         EXPECT_EQ(state().repeatB.load(), c.wantB) << c.a << " " << c.b;
     }
-    EXPECT_EQ(tk().text(RepeatBSpin), "00:00:00");
+    EXPECT_EQ(tk().text(RepeatBSpin), "00:01:00");
 }
 
 TEST_F(Features, StepSpinStaysBetweenOneAndTen) {

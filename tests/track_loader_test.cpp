@@ -73,12 +73,14 @@ TEST_F(TrackLoader, EachSiteSendsItsSequence) {
     for (auto& row : rows) {
         std::string titleBefore = tk().windowTitle(MainWindow);
         row.act();
-        auto sent = commands();
+        auto sent = handlerCommands();
         // The idle pass's position query may follow; the start sequence comes first.
         ASSERT_GE(sent.size(), row.expected.size()) << row.what;
         sent.resize(row.expected.size());
         EXPECT_EQ(sent, row.expected) << row.what;
-        if (!row.title.empty()) EXPECT_EQ(tk().windowTitle(MainWindow), row.title) << row.what;
+        if (!row.title.empty()) {
+            EXPECT_EQ(tk().windowTitle(MainWindow), row.title) << row.what;
+        }
         EXPECT_EQ(state().currentFile.find('/'), std::string::npos) << row.what << ": a bare name after a step";
     }
 }
@@ -107,7 +109,7 @@ TEST_F(TrackLoader, AutoNextOnTheLastSongWrapsToTheFirst) {
     platform.device.finishSong();
     passes(1);
     EXPECT_EQ(state().currentFile, state().entries[1]);
-    auto sent = commands();
+    auto sent = handlerCommands();
     ASSERT_GE(sent.size(), 6u);
     EXPECT_EQ(sent[1], "OPEN \"" + state().entries[1] + "\" Type MPEGVIDEO ALIAS MP3_1");
 }
@@ -192,7 +194,8 @@ TEST_F(TrackLoader, MutedPlayerSendsVolumeZeroOnEverySiteButTheCommandLine) {
     commands();
     tk().queueControlEvent(NextButton);
     passes(1);
-    auto sent = commands();
+    auto sent = handlerCommands();
+    ASSERT_GE(sent.size(), 4u);
     EXPECT_EQ(sent[3], "SetAudio MP3_1 volume to 0");
 }
 
