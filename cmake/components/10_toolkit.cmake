@@ -20,3 +20,24 @@ orlina_add_test(NAME image_decoder_test SOURCES tests/image_decoder_test.cpp
 target_compile_definitions(image_decoder_test PRIVATE ORLINA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 orlina_add_test(NAME display_text_test SOURCES tests/display_text_test.cpp LIBS orlina_display_text)
+
+# The toolkit on FLTK.
+add_library(orlina_fltk STATIC
+  platform/fltk_toolkit.cpp
+  platform/fltk_controls.cpp
+  platform/fltk_text_overlay.cpp
+  platform/fltk_dialogs.cpp
+  platform/fltk_file_filter.cpp
+  platform/fltk_widgets.cpp
+  platform/fltk_window.cpp
+  platform/x11_window_props.cpp)
+target_include_directories(orlina_fltk PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orlina_fltk PUBLIC orlina_image_decoder orlina_display_text orlina_state fltk_libs PkgConfig::XI)
+
+# The toolkit's tests drive real FLTK windows under Xvfb with xdotool.
+add_library(orlina_toolkit_gui_support STATIC tests/toolkit_gui_support.cpp)
+target_include_directories(orlina_toolkit_gui_support PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orlina_toolkit_gui_support PUBLIC PkgConfig::XI GTest::gtest)
+
+orlina_add_test(NAME toolkit_controls_test SOURCES tests/toolkit_controls_test.cpp
+  LIBS orlina_fltk orlina_toolkit_gui_support orlina_image_fixtures LABELS gui)

@@ -1,0 +1,22 @@
+// What the window manager knows about our windows, read and asked through EWMH and ICCCM
+// properties on FLTK's display connection. Without a window manager every query reads "none".
+#pragma once
+
+namespace orlina::x11 {
+
+struct FrameExtents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+bool windowManagerRunning();
+// The decoration a window manager put around the window; zeros without one.
+FrameExtents frameExtents(unsigned long window);
+bool hasNetState(unsigned long window, const char* state);
+bool isIconic(unsigned long window);
+// Asks the window manager to add or remove a _NET_WM_STATE_* state.
+void requestNetState(unsigned long window, bool add, const char* state);
+void raise(unsigned long window);
+// The window with the keyboard focus; 0 when it follows the pointer or nobody has it.
+unsigned long focusedWindow();
+
+}  // namespace orlina::x11
