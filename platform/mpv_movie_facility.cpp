@@ -1,161 +1,21 @@
 #include "platform/mpv_movie_facility.h"
 
-#include <X11/Xlib.h>
-#include <mpv/client.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <chrono>
-#include <clocale>
 #include <cmath>
-#include <cstring>
 #include <string>
+
+#include "platform/mpv_movie_player.h"
 
 namespace orlina {
 
-namespace {
-
-// mpv's X11 output installs an X error handler of its own and, when it closes, leaves Xlib's
-// default one, which ends the whole process at the next X error of any client in it, the
-// toolkit's included. The handler found before the first window player goes back after the last.
-XErrorHandler handlerBeforeMpv = nullptr;
-int windowPlayers = 0;
-
-void windowPlayerOpening() {
-    if (windowPlayers++ > 0) return;
-    handlerBeforeMpv = XSetErrorHandler(nullptr);
-    XSetErrorHandler(handlerBeforeMpv);
-}
-
-void windowPlayerClosed() {
-    if (--windowPlayers == 0) XSetErrorHandler(handlerBeforeMpv);
-}
-
-struct PlayerCloser {
-    bool drawsInWindow = false;
-    void operator()(mpv_handle* h) const {
-        mpv_terminate_destroy(h);
-        if (drawsInWindow) windowPlayerClosed();
-    }
-};
-using Player = std::unique_ptr<mpv_handle, PlayerCloser>;
-
-constexpr double OpenTimeoutS = 10.0;
-constexpr double SeekTimeoutS = 5.0;
-
-enum class Mode { Stopped, Playing, Paused };
-
-// mpv refuses to start under a locale whose decimal point is not '.', and a GTK file dialog
-// may have switched LC_NUMERIC to the user's locale by the time a movie is loaded.
-void useCNumericLocale() {
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    if (!current || std::strcmp(current, "C") != 0) std::setlocale(LC_NUMERIC, "C");
-}
-
-std::string decimal(double v) {
-    std::array<char, 64> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 6);
-    return ec == std::errc() ? std::string(buf.data(), end) : "0";
-}
-
-bool getDouble(mpv_handle* h, const char* name, double& out) {
-    return h && mpv_get_property(h, name, MPV_FORMAT_DOUBLE, &out) >= 0;
-}
-
-bool getInt(mpv_handle* h, const char* name, int64_t& out) {
-    return h && mpv_get_property(h, name, MPV_FORMAT_INT64, &out) >= 0;
-}
-
-bool getFlag(mpv_handle* h, const char* name) {
-    int flag = 0;
-    return h && mpv_get_property(h, name, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
-}
-
-std::string getString(mpv_handle* h, const char* name) {
-    char* s = h ? mpv_get_property_string(h, name) : nullptr;
-    std::string out = s ? s : "";
-    mpv_free(s);
-    return out;
-}
-
-void setPause(mpv_handle* h, bool on) {
-    int flag = on ? 1 : 0;
-    if (h) mpv_set_property(h, "pause", MPV_FORMAT_FLAG, &flag);
-}
-
-// Events nobody waits for would pile up in the handle's queue.
-void drainEvents(mpv_handle* h) {
-    while (h && mpv_wait_event(h, 0)->event_id != MPV_EVENT_NONE) {
-    }
-}
-
-// Waits for one event; false when the file ended or failed, the core went away or time ran out.
-bool waitFor(mpv_handle* h, mpv_event_id wanted, double timeoutS) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutS);
-    for (;;) {
-        double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return false;
-        mpv_event* e = mpv_wait_event(h, left);
-        if (e->event_id == wanted) return true;
-        if (e->event_id == MPV_EVENT_END_FILE || e->event_id == MPV_EVENT_SHUTDOWN) return false;
-    }
-}
-
-// A probe player (no window) only reads the file; a window player shows and sounds it.
-Player createPlayer(uint64_t window, bool mpegProgramStream) {
-    useCNumericLocale();
-    mpv_handle* created = mpv_create();
-    if (!created) return Player();
-    if (window != 0) windowPlayerOpening();
-    Player p(created, PlayerCloser{window != 0});
-    mpv_handle* h = p.get();
-    const char* common[][2] = {
-        {"config", "no"},          {"load-scripts", "no"},         {"ytdl", "no"},
-        {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"input-cursor", "no"},
-        {"cursor-autohide", "no"}, {"osd-level", "0"},             {"osd-bar", "no"},
-        {"sub-auto", "no"},        {"audio-file-auto", "no"},      {"hwdec", "no"},
-        {"keep-open", "yes"},      {"pause", "yes"},               {"force-window", "no"},
-    };
-    for (auto& kv : common) mpv_set_option_string(h, kv[0], kv[1]);
-    if (window == 0) {
-        mpv_set_option_string(h, "vo", "null");
-        mpv_set_option_string(h, "ao", "null");
-        mpv_set_option_string(h, "aid", "no");
-    } else {
-        int64_t wid = static_cast<int64_t>(window);
-        mpv_set_option(h, "wid", MPV_FORMAT_INT64, &wid);
-        // The GPU output first; a machine without a usable GPU (Xvfb) falls back to plain X11.
-        mpv_set_option_string(h, "vo", "gpu,x11");
-        mpv_set_option_string(h, "ao", "pulse,null");
-        // Only contexts that draw into an X11 window: the console ones (DRM) leave mpv 0.35 with
-        // a closed descriptor after they fail, and the next player cannot read its file.
-        mpv_set_option_string(h, "gpu-context", "x11egl");
-    }
-    // Program streams carry few seek points: start decoding well before an exact target.
-    if (mpegProgramStream) mpv_set_option_string(h, "hr-seek-demuxer-offset", "1.0");
-    if (mpv_initialize(h) < 0) p.reset();
-    return p;
-}
-
-// Loads the file and waits until its first picture is ready.
-bool openFile(mpv_handle* h, const std::string& path) {
-    const char* cmd[] = {"loadfile", path.c_str(), nullptr};
-    if (mpv_command(h, cmd) < 0) return false;
-    return waitFor(h, MPV_EVENT_FILE_LOADED, OpenTimeoutS) && waitFor(h, MPV_EVENT_PLAYBACK_RESTART, OpenTimeoutS);
-}
-
-bool seekExact(mpv_handle* h, const std::string& target, const char* flags) {
-    drainEvents(h);
-    const char* cmd[] = {"seek", target.c_str(), flags, nullptr};
-    if (mpv_command(h, cmd) < 0) return false;
-    return waitFor(h, MPV_EVENT_PLAYBACK_RESTART, SeekTimeoutS);
-}
-
-}  // namespace
+using namespace mpvplayer;
 
 struct MpvMovieFacility::Movie {
+    enum class Mode { Stopped, Playing, Paused };
+
     std::string path;
     Player player;
     uint64_t window = 0;  // 0 until the first play: the player is then only a probe
@@ -175,6 +35,7 @@ struct MpvMovieFacility::Movie {
 namespace {
 
 using Movie = MpvMovieFacility::Movie;
+using Mode = Movie::Mode;
 
 bool probe(Movie& m) {
     Player p = createPlayer(0, false);
@@ -263,7 +124,7 @@ void MpvMovieFacility::play(int movie, uint64_t windowHandle) {
         m->margins = {};
         applyVolume(*m);
     } else {
-        seekExact(m->player.get(), "0", "absolute+exact");
+        seekExact(m->player.get(), 0.0);
     }
     setPause(m->player.get(), false);
     m->mode = Mode::Playing;
@@ -309,8 +170,7 @@ void MpvMovieFacility::seek(int movie, int64_t frame) {
     Movie* m = find(movie);
     if (!m || !m->player) return;
     noteEnd(*m);
-    double t = m->start + static_cast<double>(std::max<int64_t>(0, frame)) / m->unitRate();
-    seekExact(m->player.get(), decimal(t), "absolute+exact");
+    seekExact(m->player.get(), m->start + static_cast<double>(std::max<int64_t>(0, frame)) / m->unitRate());
 }
 
 void MpvMovieFacility::setAudio(int movie, int volume, int balance) {
