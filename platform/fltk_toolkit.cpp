@@ -111,8 +111,17 @@ bool FltkToolkit::openWindow(int window, int x, int y, int width, int height, co
 
 void FltkToolkit::placeWindow(Window& w, int x, int y, int width, int height) {
     // FLTK keeps the client at the position it is given and lets the frame sit around it.
-    const x11::FrameExtents e = x11::frameExtents(fl_xid(w.widget));
+    const ::Window xid = fl_xid(w.widget);
+    const x11::FrameExtents e = x11::frameExtents(xid);
     w.widget->resize(x + e.left, y + e.top, width, height);
+    if (!(e.left || e.top || e.right || e.bottom)) return;
+    // A window manager moves the frame in its own time; the caller reads the position next.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    int cx = 0, cy = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (x11::clientPosition(xid, cx, cy) && cx == x + e.left && cy == y + e.top) return;
+        Fl::wait(0.005);
+    }
 }
 
 void FltkToolkit::closeWindow(int window) {
@@ -168,12 +177,20 @@ void FltkToolkit::setWindowColor(int window, uint32_t rgb) {
 
 int FltkToolkit::windowX(int window) {
     Window* w = findWindow(window);
-    return w ? w->widget->x() - x11::frameExtents(fl_xid(w->widget)).left : 0;
+    if (!w) return 0;
+    int x = w->widget->x(), y = w->widget->y();
+    const ::Window xid = fl_xid(w->widget);
+    x11::clientPosition(xid, x, y);
+    return x - x11::frameExtents(xid).left;
 }
 
 int FltkToolkit::windowY(int window) {
     Window* w = findWindow(window);
-    return w ? w->widget->y() - x11::frameExtents(fl_xid(w->widget)).top : 0;
+    if (!w) return 0;
+    int x = w->widget->x(), y = w->widget->y();
+    const ::Window xid = fl_xid(w->widget);
+    x11::clientPosition(xid, x, y);
+    return y - x11::frameExtents(xid).top;
 }
 
 int FltkToolkit::windowWidth(int window) {

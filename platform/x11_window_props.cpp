@@ -13,6 +13,19 @@ namespace {
 
 Atom atom(const char* name) { return XInternAtom(fl_display, name, False); }
 
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+// Runs a request that may name a window that no longer exists without FLTK printing the error.
+template <typename F>
+auto quietly(F request) {
+    XSync(fl_display, False);
+    XErrorHandler previous = XSetErrorHandler(ignoreError);
+    auto result = request();
+    XSync(fl_display, False);
+    XSetErrorHandler(previous);
+    return result;
+}
+
 // The 32-bit items of a property (Xlib hands them over as longs).
 std::vector<long> readProperty(Window window, const char* name, Atom type) {
     std::vector<long> items;
@@ -35,7 +48,19 @@ std::vector<long> readProperty(Window window, const char* name, Atom type) {
 bool windowManagerRunning() {
     if (!fl_display) return false;
     std::vector<long> check = readProperty(DefaultRootWindow(fl_display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-    return !check.empty() && check[0] != 0;
+    if (check.empty() || check[0] == 0) return false;
+    // A manager that ended may leave the root property behind; a live one keeps the window it
+    // names, and that window names itself.
+    const Window child = static_cast<Window>(check[0]);
+    std::vector<long> self =
+        quietly([&] { return readProperty(child, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW); });
+    return !self.empty() && static_cast<Window>(self[0]) == child;
+}
+
+bool clientPosition(unsigned long window, int& x, int& y) {
+    if (!fl_display || !window) return false;
+    Window child = 0;
+    return XTranslateCoordinates(fl_display, window, DefaultRootWindow(fl_display), 0, 0, &x, &y, &child);
 }
 
 FrameExtents frameExtents(unsigned long window) {

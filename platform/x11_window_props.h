@@ -9,6 +9,9 @@ struct FrameExtents {
 };
 
 bool windowManagerRunning();
+// Where the window's client area lies on the screen now, as the X server has it (FLTK learns
+// of a move by the window manager only when it next handles events).
+bool clientPosition(unsigned long window, int& x, int& y);
 // The decoration a window manager put around the window; zeros without one.
 FrameExtents frameExtents(unsigned long window);
 bool hasNetState(unsigned long window, const char* state);

@@ -15,6 +15,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+// Asking about a window that is gone is an expected error here, not one to print.
+class QuietErrors {
+public:
+    explicit QuietErrors(Display* d) : display_(d), previous_(XSetErrorHandler(ignoreError)) {}
+    ~QuietErrors() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+
+private:
+    Display* display_;
+    XErrorHandler previous_;
+};
+
 }  // namespace
 
 ::testing::AssertionResult displayAvailable() {
@@ -35,6 +51,8 @@ XProbe::~XProbe() {
 }
 
 Rect XProbe::clientRect(unsigned long window) {
+    if (!display_) return {};
+    QuietErrors quiet(display_);
     XWindowAttributes a{};
     if (!display_ || !XGetWindowAttributes(display_, window, &a)) return {};
     int x = 0, y = 0;

@@ -41,3 +41,7 @@ target_link_libraries(orlina_toolkit_gui_support PUBLIC PkgConfig::XI GTest::gte
 
 orlina_add_test(NAME toolkit_controls_test SOURCES tests/toolkit_controls_test.cpp
   LIBS orlina_fltk orlina_toolkit_gui_support orlina_image_fixtures LABELS gui)
+orlina_add_test(NAME toolkit_window_test SOURCES tests/toolkit_window_test.cpp
+  LIBS orlina_fltk orlina_toolkit_gui_support LABELS gui)
+orlina_add_test(NAME toolkit_wm_test SOURCES tests/toolkit_wm_test.cpp
+  LIBS orlina_fltk orlina_toolkit_gui_support LABELS gui)
