@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
 #include "platform/key_state.h"
+#include "platform/media_control_bus.h"
 #include "platform/media_device.h"
 #include "platform/mixer.h"
 #include "platform/movie_facility.h"
@@ -24,6 +25,7 @@ struct Platform {
     InstanceLock* instance = nullptr;
     ShellFolders* shell = nullptr;
     Clock* clock = nullptr;
+    MediaControlBus* bus = nullptr;  // null when the desktop offers no session bus
 };
 
 void installPlatform(const Platform& facilities);
@@ -39,5 +41,6 @@ inline KeyState& keyState() { return *platform().keys; }
 inline InstanceLock& instanceLock() { return *platform().instance; }
 inline ShellFolders& shellFolders() { return *platform().shell; }
 inline Clock& clock() { return *platform().clock; }
+inline MediaControlBus* mediaControlBus() { return platform().bus; }
 
 }  // namespace orlina

@@ -1,0 +1,63 @@
+// The desktop's media controls (MPRIS on the session bus): what other programs ask of the
+// player, queued until the main loop takes it, and what the player tells them about itself.
+// Every call comes from the main thread; nothing here waits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orlina {
+
+enum class PlaybackStatus { Stopped, Paused, Playing };
+enum class LoopStatus { None, Track, Playlist };
+
+struct MediaControlRequest {
+    enum class Kind {
+        Quit,
+        Next, Previous, Play, Pause, PlayPause, Stop,
+        Seek,          // micros: offset from the current position
+        SetPosition,   // micros: position within the track named by trackId
+        OpenUri,       // path: the file a file:// URI named, already decoded
+        SetVolume,     // volume: 0..1, as the caller sent it
+        SetShuffle,    // shuffle
+        SetLoopStatus  // loop
+    };
+    Kind kind = Kind::Play;
+    int64_t micros = 0;
+    std::string trackId;
+    std::string path;
+    double volume = 0.0;
+    bool shuffle = false;
+    LoopStatus loop = LoopStatus::None;
+};
+
+// The player as the bus shows it. Texts are the player's bytes: the bus makes them valid UTF-8.
+struct MediaControlSnapshot {
+    PlaybackStatus status = PlaybackStatus::Stopped;
+    LoopStatus loop = LoopStatus::None;
+    bool shuffle = false;
+    double volume = 0.0;      // 0..1
+    int64_t positionUs = 0;
+    // The current track; an empty id means there is none.
+    std::string trackId;      // an object path
+    int64_t lengthUs = 0;
+    std::string title;
+    std::string path;         // absolute
+    bool canGoNext = false, canGoPrevious = false, canPlay = false, canPause = false, canSeek = false;
+
+    bool operator==(const MediaControlSnapshot&) const = default;
+};
+
+class MediaControlBus {
+public:
+    virtual ~MediaControlBus() = default;
+    // Handles whatever has arrived without waiting, then hands out the oldest queued request;
+    // false when none is left.
+    virtual bool poll(MediaControlRequest& request) = 0;
+    // The current values; listeners hear about those that changed since the last call.
+    virtual void publish(const MediaControlSnapshot& snapshot) = 0;
+    // The position jumped to positionUs (a seek, not the course of playing).
+    virtual void seeked(int64_t positionUs) = 0;
+};
+
+}  // namespace orlina
