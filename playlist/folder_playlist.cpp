@@ -1,0 +1,139 @@
+// The playlist: the songs of the working folder that share the current song's extension, read
+// again from the folder before every step from one song to another.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "app/constants.h"
+#include "app/player_state.h"
+#include "platform/platform.h"
+#include "playlist/playlist.h"
+#include "ui/display_format.h"
+
+namespace orlina {
+
+namespace {
+
+constexpr std::string_view SongTypes[] = {"mp3", "ogg", "wav", "aif", "wma", "flac"};
+
+// What PlaylistList shows, so that it is refilled whenever it would show anything else than
+// the songs a click would play.
+std::vector<std::string> listedNames;
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The extension after the last dot of the file name, lower-cased; empty when a separator or a
+// space follows that dot or the dot begins the name.
+std::string extensionOf(const std::string& path) {
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return {};
+    if (path.find_first_of("/ ", dot) != std::string::npos) return {};
+    if (dot == 0 || path[dot - 1] == '/') return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = lowerAscii(c);
+    return ext;
+}
+
+// The suffix the folder's names are matched against ("*.mp3" as the shell would match it,
+// without regard to letter case), empty when the song's type collects no songs.
+std::string songSuffix(const std::string& path) {
+    std::string ext = extensionOf(path);
+    for (std::string_view type : SongTypes)
+        if (ext == type) return "." + ext;
+    return {};
+}
+
+bool endsWithIgnoringCase(std::string_view name, std::string_view lowerSuffix) {
+    if (name.size() < lowerSuffix.size()) return false;
+    std::string_view tail = name.substr(name.size() - lowerSuffix.size());
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (lowerAscii(tail[i]) != lowerSuffix[i]) return false;
+    return true;
+}
+
+// Only files that can be opened as songs: folders, pipes, devices and dangling links are left
+// out. The entry's own type answers for nearly every name; links and file systems that do not
+// tell are asked once more.
+bool isSongFile(DIR* dir, const dirent* entry) {
+    if (entry->d_type == DT_REG) return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string currentDirectory() {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return {};
+    std::string folder = cwd;
+    std::free(cwd);
+    return folder;
+}
+
+// A line feed in a name would break the list item in two; it shows as a return symbol. The
+// name in entries keeps it, as that is the name the file is opened by.
+std::string listItemText(const std::string& name) {
+    std::string item;
+    for (char c : name) {
+        if (c == '\n') item += "\u21B5";
+        else item += c;
+    }
+    return item;
+}
+
+void fillList(const std::vector<std::string>& names) {
+    toolkit().clearList(PlaylistList);
+    for (const std::string& name : names) toolkit().addListItem(PlaylistList, listItemText(name));
+    listedNames = names;
+}
+
+}  // namespace
+
+void buildPlaylist(const std::string& path) {
+    PlayerState& s = state();
+    s.playlistCount = 0;
+    std::string folder = currentDirectory();
+    // Without a readable working folder there is nothing to list; the last folder is kept
+    // for the load dialog.
+    if (folder.empty()) return;
+    s.lastFolder = folder == "/" ? folder : folder + "/";
+
+    DIR* dir = opendir(".");
+    if (!dir) return;
+
+    const std::string suffix = songSuffix(path);
+    const int64_t capacity = std::min<int64_t>(MaxPlaylistEntries, static_cast<int64_t>(s.entries.size()) - 1);
+    std::vector<std::string> names;
+    // The first songs in listing order fill the table; once it is full the rest are not read.
+    while (!suffix.empty() && static_cast<int64_t>(names.size()) < capacity) {
+        const dirent* entry = readdir(dir);
+        if (!entry) break;
+        if (endsWithIgnoringCase(entry->d_name, suffix) && isSongFile(dir, entry)) names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+
+    s.playlistCount = static_cast<int64_t>(names.size());
+    for (int64_t i = 1; i <= capacity; ++i) {
+        if (i <= s.playlistCount) s.entries[i] = names[i - 1];
+        else if (!s.entries[i].empty()) s.entries[i].clear();
+    }
+
+    drawListCount("Playlist Entries:" + std::to_string(s.playlistCount), FontListCount, Blue, WindowGrey);
+
+    // An empty build empties the list, so that it never offers songs that are not there.
+    if (names.empty()) {
+        toolkit().clearList(PlaylistList);
+        listedNames.clear();
+        s.listedFolder.clear();
+    } else if (s.lastFolder != s.listedFolder || names != listedNames) {
+        fillList(names);
+        s.listedFolder = s.lastFolder;
+    }
+    highlightEntry(s.currentIndex);
+}
+
+}  // namespace orlina
