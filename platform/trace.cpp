@@ -28,8 +28,10 @@ public:
 
     bool openWindow(int w, int x, int y, int wd, int h, const std::string& title, uint32_t style) override {
         bool ok = t_.openWindow(w, x, y, wd, h, title, style);
-        log_.line("window " + n(w) + " open " + n(x) + "," + n(y) + " " + n(wd) + "x" + n(h) + " " + escaped(title) +
-                  (ok ? "" : " failed"));
+        char xid[32];
+        std::snprintf(xid, sizeof xid, " xid=0x%llx", static_cast<unsigned long long>(ok ? t_.windowHandle(w) : 0));
+        log_.line("window " + n(w) + " open " + n(x) + "," + n(y) + " " + n(wd) + "x" + n(h) + xid + " " +
+                  escaped(title) + (ok ? "" : " failed"));
         return ok;
     }
     void closeWindow(int w) override {

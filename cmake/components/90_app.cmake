@@ -40,3 +40,13 @@ endforeach()
 
 orlina_add_test(NAME instance_lock_test SOURCES tests/instance_lock_test.cpp LIBS orlina_platform_misc LABELS platform)
 orlina_add_test(NAME x11_key_state_test SOURCES tests/x11_key_state_test.cpp LIBS orlina_platform_misc LABELS gui)
+
+# Tests of the real player binary under Xvfb and PulseAudio.
+add_executable(orlina-xtool tests/binary/xtool.cpp)
+target_link_libraries(orlina-xtool PRIVATE PkgConfig::XI)
+function(orlina_binary_test name)
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/binary/${name}.sh
+    $<TARGET_FILE:orlina-player> $<TARGET_FILE:orlina-xtool>)
+  set_tests_properties(${name} PROPERTIES LABELS binary TIMEOUT 300)
+endfunction()
+orlina_binary_test(startup_test)

@@ -1,0 +1,132 @@
+# Helpers for the tests of the real player binary, sourced by tests/binary/*_test.sh.
+# They run inside tests/harness.sh (Xvfb and PulseAudio are up). Each test calls
+#   setup_test PLAYER XTOOL
+# which makes a private work folder and settings folder, and stops every player it started
+# when the test ends.
+set -uo pipefail
+
+failures=0
+checks=0
+
+setup_test() {
+    PLAYER=$(realpath "$1")
+    XTOOL=$(realpath "$2")
+    [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display: run through tests/harness.sh"; exit 1; }
+    pactl info >/dev/null 2>&1 || { echo "FAIL: no PulseAudio server: run through tests/harness.sh"; exit 1; }
+    WORK=$(mktemp -d /tmp/orlina-bin.XXXXXX)
+    export XDG_CONFIG_HOME="$WORK/config"
+    mkdir -p "$XDG_CONFIG_HOME"
+    PLAYER_PIDS=()
+    trap teardown_test EXIT
+}
+
+teardown_test() {
+    local rc=$?
+    [ "$rc" -ne 0 ] && [ "$failures" -eq 0 ] && failures=1
+    for pid in "${PLAYER_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${PLAYER_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$WORK"
+    echo "$checks checks, $failures failed"
+    echo "$((checks - failures)) passed, $failures failed"
+    [ "$failures" -eq 0 ] && exit 0
+    exit 1
+}
+
+die() {
+    failures=$((failures + 1))
+    echo "FAIL: $*"
+    exit 1
+}
+
+check() {  # check DESCRIPTION COMMAND...
+    local what=$1; shift
+    checks=$((checks + 1))
+    if "$@"; then
+        echo "ok: $what"
+    else
+        failures=$((failures + 1))
+        echo "FAIL: $what"
+    fi
+}
+
+# Starts the player with its trace in $WORK/trace-N.log; sets PLAYER_PID, TRACE and WID.
+start_player() {
+    local n=${#PLAYER_PIDS[@]}
+    TRACE="$WORK/trace-$n.log"
+    ORLINA_TRACE="$TRACE" "$PLAYER" "$@" >"$WORK/player-$n.out" 2>&1 &
+    PLAYER_PID=$!
+    PLAYER_PIDS+=("$PLAYER_PID")
+    wait_trace "window 0 open" 10 || { cat "$WORK/player-$n.out"; die "the main window did not open"; }
+    WID=$(grep -m1 "window 0 open" "$TRACE" | sed -n 's/.* xid=\(0x[0-9a-f]*\).*/\1/p')
+    if [ -z "$WID" ] || [ "$WID" = 0x0 ]; then
+        die "the trace names no X window for the main window"
+    fi
+    # Give the window a pass or two to be mapped and drawn.
+    sleep 0.5
+}
+
+wait_trace() {  # wait_trace TEXT [SECONDS] [TRACEFILE]
+    local text=$1 secs=${2:-5} file=${3:-$TRACE}
+    local end=$((SECONDS + secs))
+    while [ $SECONDS -le $end ]; do
+        grep -qF -- "$text" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+trace_count() { grep -cF -- "$1" "${2:-$TRACE}" 2>/dev/null || true; }
+
+# Waits for the process to end; prints its exit code, or "running" after SECONDS.
+wait_exit() {  # wait_exit PID [SECONDS]
+    local pid=$1 secs=${2:-5}
+    local end=$((SECONDS + secs))
+    while [ $SECONDS -le $end ]; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid" 2>/dev/null
+            echo $?
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo running
+}
+
+click() {  # click X Y [BUTTON] [WINDOW]: client coordinates of the window
+    xdotool mousemove --window "${4:-$WID}" "$1" "$2" click "${3:-1}"
+    sleep 0.3
+}
+
+# The outer geometry "X Y W H" of a window as the X server has it.
+geometry() {
+    [ -n "${1:-$WID}" ] || return 1
+    xwininfo -id "${1:-$WID}" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Records what the null sink plays for SECONDS into FILE (16-bit stereo at 44.1 kHz).
+record_sink() {
+    local secs=$1 file=$2
+    parec -d nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=20 \
+        | head -c $((secs * 44100 * 4)) >"$file"
+}
+
+# The dominant frequency and the RMS amplitude of a recording.
+tone_freq() { sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n stat 2>&1 | awk '/Rough/ {print int($3)}'; }
+tone_rms() { sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+
+near() {  # near VALUE TARGET TOLERANCE
+    awk -v v="$1" -v t="$2" -v tol="$3" 'BEGIN { exit !(v != "" && v >= t - tol && v <= t + tol) }'
+}
+
+# A song with a tone of FREQ Hz, SECONDS long, and an ID3v1 title.
+make_song() {  # make_song FILE FREQ SECONDS [TITLE]
+    local file=$1 freq=$2 secs=$3 title=${4:-}
+    sox -n -r 44100 -c 2 "$WORK/tone.wav" synth "$secs" sine "$freq" vol 0.5 2>/dev/null
+    case "$file" in
+        *.mp3) lame --quiet -b 192 --id3v1-only ${title:+--tt "$title"} "$WORK/tone.wav" "$file" ;;
+        *.wav) cp "$WORK/tone.wav" "$file" ;;
+        *.ogg) oggenc -Q -o "$file" "$WORK/tone.wav" ;;
+        *.flac) flac -s -f -o "$file" "$WORK/tone.wav" ;;
+    esac
+}
