@@ -20,3 +20,11 @@ add_test(NAME mediafmt_fuzz
   COMMAND sh -c "'${MEDIAFMT_FUZZ}' header_scan 20 tests/fuzz/header_scan_fuzz.cpp media/header_scan.cpp app/player_state.cpp platform/platform.cpp && '${MEDIAFMT_FUZZ}' id3v1_tag 20 tests/fuzz/id3v1_tag_fuzz.cpp media/id3v1_tag.cpp"
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(mediafmt_fuzz PROPERTIES LABELS fuzz TIMEOUT 300)
+
+# Benchmarks against peer programs (not tests): run them by hand, they print ratios.
+add_executable(header_scan_bench bench/header_scan_bench.cpp)
+target_include_directories(header_scan_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(header_scan_bench PRIVATE orlina_media orlina_doubles)
+add_executable(playlist_bench bench/playlist_bench.cpp)
+target_include_directories(playlist_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(playlist_bench PRIVATE orlina_playlist orlina_doubles)
