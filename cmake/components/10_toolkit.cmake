@@ -45,3 +45,5 @@ orlina_add_test(NAME toolkit_window_test SOURCES tests/toolkit_window_test.cpp
   LIBS orlina_fltk orlina_toolkit_gui_support LABELS gui)
 orlina_add_test(NAME toolkit_wm_test SOURCES tests/toolkit_wm_test.cpp
   LIBS orlina_fltk orlina_toolkit_gui_support LABELS gui)
+orlina_add_test(NAME toolkit_events_test SOURCES tests/toolkit_events_test.cpp
+  LIBS orlina_fltk orlina_toolkit_gui_support orlina_platform_misc LABELS gui)
