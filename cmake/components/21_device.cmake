@@ -1,0 +1,23 @@
+# The song channel's command texts, and the song device on libmpv that understands them.
+add_library(orlina_channel STATIC playback/media_channel.cpp)
+target_link_libraries(orlina_channel PUBLIC orlina_state)
+
+add_library(orlina_device_command STATIC platform/device_command.cpp)
+target_include_directories(orlina_device_command PUBLIC ${CMAKE_SOURCE_DIR})
+
+add_library(orlina_mpv_device STATIC platform/mpv_song.cpp platform/mpv_media_device.cpp)
+target_link_libraries(orlina_mpv_device PUBLIC orlina_device_command orlina_state PkgConfig::MPV Threads::Threads)
+
+orlina_add_test(NAME media_channel_test SOURCES tests/media_channel_test.cpp
+  LIBS orlina_channel orlina_doubles LABELS logic)
+orlina_add_test(NAME device_command_test SOURCES tests/device_command_test.cpp
+  LIBS orlina_device_command LABELS logic)
+orlina_add_test(NAME mpv_device_test SOURCES tests/mpv_device_test.cpp tests/device_songs.cpp
+  tests/sound/libpulse_tsan_suppressions.cpp
+  LIBS orlina_mpv_device orlina_sink_probe LABELS sound thread)
+
+add_executable(device_bench_driver bench/device_bench_driver.cpp)
+target_link_libraries(device_bench_driver PRIVATE orlina_mpv_device)
+
+# The parser's fuzzer: tests/fuzz/run_fuzzer.sh device SECONDS tests/fuzz/device_command_fuzz.cpp
+# platform/device_command.cpp (it needs clang's libFuzzer, so it is built outside this project).
