@@ -47,3 +47,7 @@ orlina_add_test(NAME toolkit_wm_test SOURCES tests/toolkit_wm_test.cpp
   LIBS orlina_fltk orlina_toolkit_gui_support LABELS gui)
 orlina_add_test(NAME toolkit_events_test SOURCES tests/toolkit_events_test.cpp
   LIBS orlina_fltk orlina_toolkit_gui_support orlina_platform_misc LABELS gui)
+# The font test asks Xft which face FLTK really got.
+pkg_check_modules(XFT REQUIRED IMPORTED_TARGET xft fontconfig)
+orlina_add_test(NAME toolkit_drawing_test SOURCES tests/toolkit_drawing_test.cpp
+  LIBS orlina_fltk orlina_toolkit_gui_support PkgConfig::XFT LABELS gui)
