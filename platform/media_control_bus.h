@@ -9,7 +9,8 @@
 namespace orlina {
 
 enum class PlaybackStatus { Stopped, Paused, Playing };
-enum class LoopStatus { None, Track, Playlist };
+// Off is the MPRIS "None" (a name X11 headers take for a macro).
+enum class LoopStatus { Off, Track, Playlist };
 
 struct MediaControlRequest {
     enum class Kind {
@@ -24,17 +25,17 @@ struct MediaControlRequest {
     };
     Kind kind = Kind::Play;
     int64_t micros = 0;
-    std::string trackId;
-    std::string path;
+    std::string trackId{};
+    std::string path{};
     double volume = 0.0;
     bool shuffle = false;
-    LoopStatus loop = LoopStatus::None;
+    LoopStatus loop = LoopStatus::Off;
 };
 
 // The player as the bus shows it. Texts are the player's bytes: the bus makes them valid UTF-8.
 struct MediaControlSnapshot {
     PlaybackStatus status = PlaybackStatus::Stopped;
-    LoopStatus loop = LoopStatus::None;
+    LoopStatus loop = LoopStatus::Off;
     bool shuffle = false;
     double volume = 0.0;      // 0..1
     int64_t positionUs = 0;
