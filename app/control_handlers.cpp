@@ -3,7 +3,9 @@
 #include "app/load_dialog.h"
 #include "app/player_state.h"
 #include "app/track_loader.h"
+#include "features/cross_fade.h"
 #include "features/fade_in.h"
+#include "features/fade_out.h"
 #include "features/section_repeat.h"
 #include "features/volume.h"
 #include "playback/flac_mode.h"
@@ -162,21 +164,31 @@ void dispatchControlEvent(int control, int eventType) {
         case ShuffleCheck: onShuffleCheck(); break;
         case CenterCheck: state().centerEnabled = toolkit().state(CenterCheck) == 1 ? 1 : 0; break;
         case FadeInCheck: onFadeInCheck(eventType); break;
+        case FadeOutCheck: onFadeOutCheck(eventType); break;
+        case XFadeCheck: onXFadeCheck(eventType); break;
         case Screen1Button: if (leftClick) onScreen1Button(); break;
         case Screen2Button: if (leftClick) onScreen2Button(); break;
-        default: break;  // frames, texts, the badge, the bar and the idle check boxes
+        default: break;  // frames, texts, the badge and the bar
     }
+}
+
+void previousTrackKey() {
+    if (music()) loadTrack(LoadSite::PreviousKey);
+}
+
+void nextTrackKey() {
+    if (music()) loadTrack(LoadSite::NextKey);
 }
 
 void pollMediaKeys() {
     if (keyState().pressed(VkVolumeMute)) toggleMute();
     if (keyState().pressed(VkMediaPrevTrack)) {
         clock().sleepMs(100);
-        if (music()) loadTrack(LoadSite::PreviousKey);
+        previousTrackKey();
     }
     if (keyState().pressed(VkMediaNextTrack)) {
         clock().sleepMs(100);
-        if (music()) loadTrack(LoadSite::NextKey);
+        nextTrackKey();
     }
     if (keyState().pressed(VkVolumeUp)) volumeUpKey();
     if (keyState().pressed(VkVolumeDown)) volumeDownKey();

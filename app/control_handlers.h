@@ -7,5 +7,9 @@ namespace orlina {
 void dispatchControlEvent(int control, int eventType);
 // The five media keys, polled once per pass: mute, previous, next, volume up, volume down.
 void pollMediaKeys();
+// What the previous-track and next-track keys do once a press is taken (the desktop's media
+// controls start songs the same way).
+void previousTrackKey();
+void nextTrackKey();
 
 }  // namespace orlina

@@ -7,6 +7,7 @@
 
 #include "app/player_state.h"
 #include "features/fade_in.h"
+#include "features/fade_out.h"
 #include "features/volume.h"
 #include "media/header_scan.h"
 #include "media/id3v1_tag.h"
@@ -28,6 +29,7 @@ constexpr const char* DialogFilter =
 
 void openChosenSong() {
     PlayerState& s = state();
+    endFades();
     if (channel::open(ChannelNumber, s.currentFile) == 1) {
         s.loadFailed = 0;
         s.songLength = static_cast<double>(channel::queryLength(ChannelNumber));
@@ -71,6 +73,20 @@ void openChosenSong() {
     }
 }
 
+// The playlist, the badge and the fade after a load; `chosen` is false for a click that only
+// ended FLAC mode.
+void finishLoad(bool chosen) {
+    PlayerState& s = state();
+    if (s.loadFailed == 0) {
+        buildPlaylist(s.currentFile);
+        locateCurrentEntry(s.currentFile);
+        toolkit().setState(PlaylistList, s.currentIndex - 1);
+    }
+    updateFormatBadge();
+    // Only a click that chose a file starts a song, so only such a click arms the fade-in.
+    if (s.fadeInEnabled == 1 && chosen) armFadeIn();
+}
+
 }  // namespace
 
 std::string lowerEnding(const std::string& path) {
@@ -89,37 +105,38 @@ void loadMusicButton(int eventType) {
     PlayerState& s = state();
     s.flacActive = 0;
     if (eventType == EventLeftClick) {
-        s.currentFile = toolkit().openFileDialog(DialogTitle, s.lastFolder, DialogFilter, 0);
-        s.extension = lowerEnding(s.currentFile);
-        if (s.currentFile.empty()) return;
-        channel::close(ChannelNumber);
-        if (s.extension == "flac") flacDialogLoad();
-        if (s.flacActive == 0) {
-            s.isVbr = 0;
-            scanHeader(s.currentFile);
-        }
-        s.lastFolder = folderPart(s.currentFile);
-        if (!s.lastFolder.empty() && chdir(s.lastFolder.c_str()) != 0) {
-            // The folder vanished since the dialog: the song is still opened by its full path.
-        }
-        if (s.flacActive == 0) {
-            if (s.movieActive) endMovieMode();
-            if (s.musicActive) {
-                channel::close(ChannelNumber);
-                s.musicActive = 0;
-                s.stopped = 0;
-            }
-            openChosenSong();
-        }
+        loadMusicFile(toolkit().openFileDialog(DialogTitle, s.lastFolder, DialogFilter, 0));
+        return;
     }
-    if (s.loadFailed == 0) {
-        buildPlaylist(s.currentFile);
-        locateCurrentEntry(s.currentFile);
-        toolkit().setState(PlaylistList, s.currentIndex - 1);
+    finishLoad(false);
+}
+
+void loadMusicFile(const std::string& path) {
+    PlayerState& s = state();
+    s.flacActive = 0;
+    s.currentFile = path;
+    s.extension = lowerEnding(s.currentFile);
+    if (s.currentFile.empty()) return;
+    channel::close(ChannelNumber);
+    if (s.extension == "flac") flacDialogLoad();
+    if (s.flacActive == 0) {
+        s.isVbr = 0;
+        scanHeader(s.currentFile);
     }
-    updateFormatBadge();
-    // Only a click that chose a file starts a song, so only such a click arms the fade-in.
-    if (s.fadeInEnabled == 1 && eventType == EventLeftClick) armFadeIn();
+    s.lastFolder = folderPart(s.currentFile);
+    if (!s.lastFolder.empty() && chdir(s.lastFolder.c_str()) != 0) {
+        // The folder vanished since the dialog: the song is still opened by its full path.
+    }
+    if (s.flacActive == 0) {
+        if (s.movieActive) endMovieMode();
+        if (s.musicActive) {
+            channel::close(ChannelNumber);
+            s.musicActive = 0;
+            s.stopped = 0;
+        }
+        openChosenSong();
+    }
+    finishLoad(true);
 }
 
 }  // namespace orlina

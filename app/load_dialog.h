@@ -6,6 +6,9 @@
 namespace orlina {
 
 void loadMusicButton(int eventType);
+// Loads and starts a file as the load button does once the dialog has chosen it; the empty
+// path is a cancelled dialog.
+void loadMusicFile(const std::string& path);
 
 // The last four characters of a path, lower-cased (the whole path when it is shorter).
 std::string lowerEnding(const std::string& path);

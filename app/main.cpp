@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/pulse_mixer.h"
 #include "platform/pulse_sound_facility.h"
+#include "platform/sdbus_media_control_bus.h"
 #include "platform/system_clock.h"
 #include "platform/trace.h"
 #include "platform/unix_instance_lock.h"
@@ -56,6 +57,14 @@ int main(int argc, char** argv) {
     SystemClock clock;
 
     Platform facilities{&fltk, &device, &sound, &movie, &mixer, &keys, &instance, &shell, &clock};
+    std::string busError;
+    std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
+    if (bus) {
+        facilities.bus = bus.get();
+    } else {
+        std::fprintf(stderr, "orlina-player: %s; the player runs without the desktop's media controls.\n",
+                     busError.c_str());
+    }
     std::unique_ptr<TraceLog> trace = TraceLog::fromEnvironment();
     std::unique_ptr<Toolkit> tracedToolkit;
     std::unique_ptr<TracingMediaDevice> tracedDevice;

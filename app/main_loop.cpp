@@ -1,10 +1,12 @@
 #include "app/main_loop.h"
 
 #include "app/control_handlers.h"
+#include "app/media_controls.h"
 #include "app/player.h"
 #include "app/player_state.h"
 #include "app/track_loader.h"
 #include "features/fade_in.h"
+#include "features/fade_out.h"
 #include "features/section_repeat.h"
 #include "features/volume.h"
 #include "playback/flac_mode.h"
@@ -74,10 +76,12 @@ bool runPass() {
     systemVolumeFollowUp();
     watchWindowPosition();
     pollMediaKeys();
+    mediaControlsDuty();
     autoNextStep();
     repeatStep();
     abCheck();
     endOfSongStep();
+    fadeOutDuty();
     if (s.eventCode == CloseEvent) {
         s.quitRequested = 1;
     } else if (s.eventCode == ControlEvent) {

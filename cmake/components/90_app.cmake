@@ -13,8 +13,12 @@ add_library(orlina_app STATIC
   app/control_handlers.cpp
   app/load_dialog.cpp
   app/track_loader.cpp
+  app/media_controls.cpp
+  app/media_control_snapshot.cpp
   features/volume.cpp
   features/fade_in.cpp
+  features/fade_out.cpp
+  features/cross_fade.cpp
   features/section_repeat.cpp
   playback/flac_mode.cpp)
 target_link_libraries(orlina_app PUBLIC orlina_state Threads::Threads)

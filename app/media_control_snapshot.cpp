@@ -1,0 +1,169 @@
+#include "app/media_control_snapshot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <fstream>
+#include <string>
+
+#include "app/player_state.h"
+#include "app/track_loader.h"
+#include "playback/media_channel.h"
+#include "platform/platform.h"
+
+namespace orlina {
+
+namespace {
+
+constexpr int64_t Micros = 1000000;
+constexpr int64_t FallbackSampleRate = 44100;
+
+// The sample rate from a FLAC file's STREAMINFO block, which the format puts right after the
+// "fLaC" marker. The sound facility counts in frames; only the rate turns them into time.
+int64_t readFlacSampleRate(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char b[21] = {};
+    if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return 0;
+    if (b[0] != 'f' || b[1] != 'L' || b[2] != 'a' || b[3] != 'C' || (b[4] & 0x7F) != 0) return 0;
+    return (int64_t{b[18]} << 12) | (int64_t{b[19]} << 4) | (b[20] >> 4);
+}
+
+int64_t flacSampleRate() {
+    // Read once per file: the snapshot is taken in every pass of the main loop.
+    static std::string path;
+    static int64_t rate = FallbackSampleRate;
+    const std::string& current = state().currentFile;
+    if (current != path) {
+        path = current;
+        int64_t read = readFlacSampleRate(current);
+        rate = read > 0 ? read : FallbackSampleRate;
+    }
+    return rate;
+}
+
+int64_t movieRate() { return std::max<int64_t>(state().movieInfo, 1); }
+
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    return workingFolder() + path;
+}
+
+std::string fileName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A track is named after its file, so that the same file is the same track whenever it plays.
+std::string trackIdFor(const std::string& key) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(std::hash<std::string>{}(key)));
+    return std::string("/org/mpris/MediaPlayer2/orlina/track/t") + hex;
+}
+
+PlaybackStatus musicStatus() {
+    if (state().stopped == 1) return PlaybackStatus::Stopped;
+    ChannelMode mode = channel::queryMode(ChannelNumber);
+    if (mode == ModePlaying) return PlaybackStatus::Playing;
+    if (mode == ModePaused) return PlaybackStatus::Paused;
+    return PlaybackStatus::Stopped;
+}
+
+PlaybackStatus flacStatus() {
+    const PlayerState& s = state();
+    if (s.stopped == 1 || !soundFacility().exists(SoundNumber)) return PlaybackStatus::Stopped;
+    if (s.paused == 1) return PlaybackStatus::Paused;
+    int64_t length = soundFacility().length(SoundNumber);
+    // A sound that has played out sits at its end.
+    if (length > 0 && soundFacility().position(SoundNumber, SoundUnit::Frames) >= length)
+        return PlaybackStatus::Stopped;
+    return PlaybackStatus::Playing;
+}
+
+PlaybackStatus movieStatus() {
+    if (!movieFacility().exists(MovieNumber)) return PlaybackStatus::Stopped;
+    int64_t status = movieFacility().status(MovieNumber);
+    if (status == -1) return PlaybackStatus::Paused;
+    return status > 0 ? PlaybackStatus::Playing : PlaybackStatus::Stopped;
+}
+
+int64_t moviePositionUs() {
+    // A paused movie does not tell its frame: it stays where it was last seen.
+    static int64_t lastSeen = 0;
+    int64_t status = movieFacility().exists(MovieNumber) ? movieFacility().status(MovieNumber) : 0;
+    if (status != -1) lastSeen = std::max<int64_t>(status, 0) * Micros / movieRate();
+    return lastSeen;
+}
+
+LoopStatus loopFromBoxes() {
+    if (toolkit().state(RepeatCheck) == 1) return LoopStatus::Track;
+    if (toolkit().state(AutoNextCheck) == 1) return LoopStatus::Playlist;
+    return LoopStatus::Off;
+}
+
+}  // namespace
+
+PlayingBackEnd playingBackEnd() {
+    const PlayerState& s = state();
+    if (s.flacActive == 1) return PlayingBackEnd::Flac;
+    if (s.musicActive != 0) return PlayingBackEnd::Music;
+    if (s.movieActive != 0) return PlayingBackEnd::Movie;
+    return PlayingBackEnd::Nothing;
+}
+
+PlaybackStatus playbackStatus() {
+    switch (playingBackEnd()) {
+        case PlayingBackEnd::Music: return musicStatus();
+        case PlayingBackEnd::Flac: return flacStatus();
+        case PlayingBackEnd::Movie: return movieStatus();
+        default: return PlaybackStatus::Stopped;
+    }
+}
+
+MediaControlSnapshot mediaControlSnapshot() {
+    const PlayerState& s = state();
+    MediaControlSnapshot snap;
+    snap.loop = loopFromBoxes();
+    snap.shuffle = s.shuffleEnabled == 1;
+    snap.volume = std::clamp<int64_t>(toolkit().state(SongVolumeSlider), 0, 100) / 100.0;
+    const PlayingBackEnd backEnd = playingBackEnd();
+    snap.status = playbackStatus();
+    switch (backEnd) {
+        case PlayingBackEnd::Music:
+            snap.path = absolutePath(s.currentFile);
+            snap.title = s.tagTitle.empty() ? fileName(s.currentFile) : s.tagTitle;
+            snap.lengthUs = std::llround(std::max(s.songLength, 0.0) * 1000.0);
+            snap.positionUs = s.stopped == 1 ? 0 : std::max<int64_t>(s.currentPosition, 0) * 1000;
+            snap.canGoNext = snap.canGoPrevious = true;
+            break;
+        case PlayingBackEnd::Flac:
+            snap.path = absolutePath(s.currentFile);
+            snap.title = fileName(s.currentFile);
+            snap.lengthUs = std::max<int64_t>(soundFacility().length(SoundNumber), 0) * Micros / flacSampleRate();
+            snap.positionUs = std::max<int64_t>(soundFacility().position(SoundNumber, SoundUnit::Milliseconds), 0) * 1000;
+            break;
+        case PlayingBackEnd::Movie:
+            snap.path = absolutePath(s.movieFile.empty() ? s.commandLineFile : s.movieFile);
+            snap.title = fileName(snap.path);
+            snap.lengthUs = std::max<int64_t>(s.movieLength, 0) * Micros / movieRate();
+            snap.positionUs = moviePositionUs();
+            break;
+        case PlayingBackEnd::Nothing:
+            return snap;
+    }
+    snap.trackId = trackIdFor(std::to_string(static_cast<int>(backEnd)) + snap.path);
+    snap.canPlay = snap.canPause = true;
+    snap.canSeek = snap.lengthUs > 0;
+    return snap;
+}
+
+int64_t sliderPositionFromMicros(int64_t micros) {
+    switch (playingBackEnd()) {
+        case PlayingBackEnd::Music: return micros / 1000;
+        case PlayingBackEnd::Flac: return micros * flacSampleRate() / Micros;
+        case PlayingBackEnd::Movie: return micros * movieRate() / Micros;
+        default: return 0;
+    }
+}
+
+}  // namespace orlina

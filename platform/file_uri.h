@@ -1,0 +1,17 @@
+// file:// URIs for the media control bus: paths are bytes, URIs are ASCII.
+#pragma once
+
+#include <string>
+
+namespace orlina {
+
+// The local path a file URI names ("file:///a%20b", "file://localhost/a"), percent-decoded.
+// False for any other scheme or host, a relative or empty path, a broken escape, an escaped
+// NUL, or a query or fragment part.
+bool fileUriToPath(const std::string& uri, std::string& path);
+
+// The file URI of an absolute path. Every byte outside the unreserved characters and the
+// path's own punctuation is percent-encoded, so the URI is ASCII whatever the file name holds.
+std::string pathToFileUri(const std::string& path);
+
+}  // namespace orlina
