@@ -111,8 +111,9 @@ record_sink() {
         | head -c $((secs * 44100 * 4)) >"$file"
 }
 
-# The dominant frequency and the RMS amplitude of a recording.
-tone_freq() { sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n stat 2>&1 | awk '/Rough/ {print int($3)}'; }
+# The dominant frequency and the RMS amplitude of a recording. sox estimates the frequency of
+# interleaved stereo samples 1/sqrt(2) too low, so the channels are mixed to one first.
+tone_freq() { sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n remix - stat 2>&1 | awk '/Rough/ {print int($3)}'; }
 tone_rms() { sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
 
 near() {  # near VALUE TARGET TOLERANCE
