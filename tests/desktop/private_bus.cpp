@@ -9,46 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace orlina::testing {
-
-PrivateBus::PrivateBus() {
-    if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-        previous_ = old;
-        hadPrevious_ = true;
-    }
-    // --fork returns once the daemon listens; it prints the address and then the daemon's pid.
-    FILE* p = popen("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>&1", "r");
-    if (!p) {
-        ADD_FAILURE() << "dbus-daemon could not be started (package dbus)";
-        return;
-    }
-    char line[1024];
-    std::string address, pid;
-    if (fgets(line, sizeof line, p)) address = line;
-    if (fgets(line, sizeof line, p)) pid = line;
-    pclose(p);
-    while (!address.empty() && (address.back() == '\n' || address.back() == '\r')) address.pop_back();
-    if (address.rfind("unix:", 0) != 0 || pid.empty()) {
-        ADD_FAILURE() << "dbus-daemon did not start a session bus (package dbus): " << address << pid;
-        return;
-    }
-    address_ = address;
-    pid_ = static_cast<pid_t>(std::atol(pid.c_str()));
-    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-}
-
-PrivateBus::~PrivateBus() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        // The daemon is not our child (it forked away): wait until it is gone.
-        for (int i = 0; i < 100 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (kill(pid_, 0) == 0) kill(pid_, SIGKILL);
-    }
-    if (hadPrevious_) setenv("DBUS_SESSION_BUS_ADDRESS", previous_.c_str(), 1);
-    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
-}
 
 Child::Child(const std::vector<std::string>& argv, bool keepStderr) {
     int fds[2];
@@ -104,6 +68,32 @@ void Child::stop() {
         waitpid(pid_, &status, 0);
         ended_ = true;
     }
+}
+
+PrivateBus::PrivateBus()
+    : daemon_({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, true) {
+    if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        previous_ = old;
+        hadPrevious_ = true;
+    }
+    // The daemon prints its address once it listens.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (daemon_.output().find('\n') == std::string::npos && !daemon_.finished() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::string line = daemon_.output().substr(0, daemon_.output().find('\n'));
+    if (line.rfind("unix:", 0) != 0) {
+        ADD_FAILURE() << "dbus-daemon did not start a session bus (package dbus): " << daemon_.output();
+        return;
+    }
+    address_ = line;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+}
+
+PrivateBus::~PrivateBus() {
+    daemon_.stop();
+    if (hadPrevious_) setenv("DBUS_SESSION_BUS_ADDRESS", previous_.c_str(), 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace orlina::testing

@@ -1,5 +1,5 @@
-// A session bus of the test's own: a dbus-daemon started for the test, its address exported in
-// DBUS_SESSION_BUS_ADDRESS, stopped by its pid at the end.
+// A session bus of the test's own: a dbus-daemon started as the test's child, its address
+// exported in DBUS_SESSION_BUS_ADDRESS, stopped by its pid at the end.
 #pragma once
 
 #include <sys/types.h>
@@ -8,20 +8,6 @@
 #include <vector>
 
 namespace orlina::testing {
-
-class PrivateBus {
-public:
-    PrivateBus();  // fails the test (with a message naming dbus-daemon) when it cannot start
-    ~PrivateBus();
-    bool running() const { return pid_ > 0; }
-    const std::string& address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string address_;
-    std::string previous_;
-    bool hadPrevious_ = false;
-};
 
 // A command run in the background with its standard output kept.
 class Child {
@@ -42,6 +28,20 @@ private:
     int exitCode_ = -1;
     bool ended_ = false;
     std::string output_;
+};
+
+class PrivateBus {
+public:
+    PrivateBus();  // fails the test (with a message naming dbus-daemon) when it cannot start
+    ~PrivateBus();
+    bool running() const { return !address_.empty(); }
+    const std::string& address() const { return address_; }
+
+private:
+    Child daemon_;
+    std::string address_;
+    std::string previous_;
+    bool hadPrevious_ = false;
 };
 
 }  // namespace orlina::testing
