@@ -77,19 +77,24 @@ wait_trace() {  # wait_trace TEXT [SECONDS] [TRACEFILE]
 
 trace_count() { grep -cF -- "$1" "${2:-$TRACE}" 2>/dev/null || true; }
 
-# Waits for the process to end; prints its exit code, or "running" after SECONDS.
+# Waits for a player started by start_player to end, and sets EXIT_CODE (and prints it) to its
+# exit code, or to "running" when it still runs after SECONDS. For the exit code call it
+# directly and read EXIT_CODE: inside $(...) the subshell cannot collect the code of the test's
+# own child (wait then fails with 127); "running" is right either way.
 wait_exit() {  # wait_exit PID [SECONDS]
     local pid=$1 secs=${2:-5}
     local end=$((SECONDS + secs))
+    EXIT_CODE=running
     while [ $SECONDS -le $end ]; do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid" 2>/dev/null
-            echo $?
+            EXIT_CODE=$?
+            echo "$EXIT_CODE"
             return 0
         fi
         sleep 0.1
     done
-    echo running
+    echo "$EXIT_CODE"
 }
 
 click() {  # click X Y [BUTTON] [WINDOW]: client coordinates of the window

@@ -44,14 +44,17 @@ s.connect(sys.argv[1]); s.sendall(b"WM_ACTIVATEOLDINST_PB"); s.close()
 PY
 fi
 sleep 1
-check "a wrong message or another user's does not end the player" test "$(wait_exit "$first" 1)" = running
+wait_exit "$first" 1 >/dev/null
+check "a wrong message or another user's does not end the player" test "$EXIT_CODE" = running
 
 # A second start ends the first instance, which exits with 0, and comes up itself.
 start_player
-check "the first instance ended with exit code 0" test "$(wait_exit "$first" 5)" = 0
+wait_exit "$first" 5 >/dev/null
+check "the first instance ended with exit code 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
 check "the first window is gone" bash -c "! xwininfo -id $firstWid >/dev/null 2>&1"
 check "the second window is up" test "$(xdotool getwindowname "$WID")" = "Korvane Orlina Player V0.805"
 
 # The close box ends the player with 0 within a pass.
 "$XTOOL" close "$WID"
-check "closing the window ends the player with 0" test "$(wait_exit "$PLAYER_PID" 3)" = 0
+wait_exit "$PLAYER_PID" 3 >/dev/null
+check "closing the window ends the player with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
