@@ -340,10 +340,12 @@ TEST_F(DeviceTest, WithoutSoundServerSongsPlaySilentlyWithOneWarning) {
     EXPECT_NE(warnings.find("without sound"), std::string::npos) << warnings;
 
     ASSERT_EQ(send("play MP3_1"), 0);
+    std::this_thread::sleep_for(200ms);
     auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(800ms);
+    int64_t first = position();
+    std::this_thread::sleep_for(1000ms);
     double elapsedMs = secondsSince(start) * 1000;
-    EXPECT_NEAR(position() / elapsedMs, 1.0, 0.15);
+    EXPECT_NEAR((position() - first) / elapsedMs, 1.0, 0.1);
 }
 
 }  // namespace
