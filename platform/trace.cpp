@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace orlina {
 
@@ -67,6 +68,8 @@ public:
 
     void createFrame(int c, int x, int y, int w, int h, const std::string& s) override { t_.createFrame(c, x, y, w, h, s); }
     void createText(int c, int x, int y, int w, int h, const std::string& s, bool centred) override {
+        // Texts given at creation are logged like later changes: the About box sets its text only there.
+        if (!s.empty()) log_.line("text " + n(c) + " " + escaped(s));
         t_.createText(c, x, y, w, h, s, centred);
     }
     void createSlider(int c, int x, int y, int w, int h, int64_t mn, int64_t mx, bool v) override {
@@ -94,7 +97,11 @@ public:
         t_.setMaximum(c, mx);
     }
     void setImage(int c, uint64_t image) override {
-        log_.line("image " + n(c) + " " + n(static_cast<int64_t>(image)));
+        // Skin pictures are named by their image number; the toolkit's handles depend on the
+        // order of decoding and say nothing to a reader of the trace.
+        auto known = imageNumbers_.find(image);
+        log_.line("image " + n(c) + " " +
+                  (known != imageNumbers_.end() ? n(known->second) : "handle " + n(static_cast<int64_t>(image))));
         t_.setImage(c, image);
     }
     void setText(int c, const std::string& s) override {
@@ -139,7 +146,9 @@ public:
         t_.removeTimer(w, timer);
     }
     uint64_t decodeImage(int image, const unsigned char* data, size_t size) override {
-        return t_.decodeImage(image, data, size);
+        const uint64_t handle = t_.decodeImage(image, data, size);
+        if (handle != 0) imageNumbers_[handle] = image;
+        return handle;
     }
     bool loadFont(int f, const std::string& face, int points, int flags) override {
         return t_.loadFont(f, face, points, flags);
@@ -163,6 +172,7 @@ public:
 private:
     Toolkit& t_;
     TraceLog& log_;
+    std::map<uint64_t, int> imageNumbers_;
 };
 
 }  // namespace
