@@ -8,12 +8,13 @@
 #include "platform/fltk_file_filter.h"
 #include "platform/fltk_toolkit.h"
 #include "platform/fltk_widgets.h"
+#include "platform/x11_window_props.h"
 
 namespace orlina {
 
 std::string FltkToolkit::openFileDialog(const std::string& title, const std::string& startFolder,
                                         const std::string& filter, int presetPattern) {
-    if (!fl_display) fl_open_display();
+    x11::openDisplay();
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
     chooser.title(displayText(title).c_str());
     if (!startFolder.empty()) chooser.directory(startFolder.c_str());
@@ -28,7 +29,7 @@ std::string FltkToolkit::openFileDialog(const std::string& title, const std::str
 }
 
 void FltkToolkit::messageBox(const std::string& title, const std::string& text) {
-    if (!fl_display) fl_open_display();
+    x11::openDisplay();
     fl_message_title(displayText(title).c_str());
     fl_message("%s", fltk::labelText(text, false).c_str());
 }

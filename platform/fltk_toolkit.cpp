@@ -20,10 +20,6 @@ namespace orlina {
 
 namespace {
 
-void openDisplay() {
-    if (!fl_display) fl_open_display();
-}
-
 // A window manager decorates a new window a moment after it is mapped; its frame size is
 // needed to put the frame, not the client, where the player asked.
 void waitForDecoration(Window xid) {
@@ -79,7 +75,7 @@ FltkToolkit::Window* FltkToolkit::findWindow(int window) {
 bool FltkToolkit::openWindow(int window, int x, int y, int width, int height, const std::string& title,
                              uint32_t style) {
     if (width <= 0 || height <= 0) return false;
-    openDisplay();
+    x11::openDisplay();
     closeWindow(window);
 
     auto* widget = new fltk::PlayerWindow(window, x, y, width, height, &queue_, &lastActive_);
@@ -333,7 +329,7 @@ void FltkToolkit::timerFired(void* data) {
 // --- monitors and images ---
 
 MonitorRect FltkToolkit::monitor(int index) {
-    openDisplay();
+    x11::openDisplay();
     if (index < 0 || index >= Fl::screen_count()) return {};
     MonitorRect r;
     Fl::screen_xywh(r.x, r.y, r.width, r.height, index);

@@ -19,9 +19,11 @@
 
 namespace orlina::fltk {
 
-// The face and size of every control's own text, near the system font of the original layout.
+// The face and size of every control's own text. The layout's texts were measured in a narrower
+// system font: at 10 pixels Liberation Sans fits a file line of "File:" and 52 characters, and
+// the position line with its 52 spaces, on one line of their text controls.
 constexpr Fl_Font ControlFont = FL_FREE_FONT;
-constexpr int ControlFontSize = 11;
+constexpr int ControlFontSize = 10;
 
 // A text as FLTK shows it in a label: valid UTF-8 (else Windows-1252), a carriage return or a
 // CR LF pair as a line break, and the characters FLTK would take as markup made literal

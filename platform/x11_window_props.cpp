@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace orlina::x11 {
@@ -44,6 +46,18 @@ std::vector<long> readProperty(Window window, const char* name, Atom type) {
 }
 
 }  // namespace
+
+void openDisplay() {
+    if (fl_display) return;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            fl_open_display(display);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    fl_open_display();
+}
 
 bool windowManagerRunning() {
     if (!fl_display) return false;

@@ -4,6 +4,11 @@
 
 namespace orlina::x11 {
 
+// Opens FLTK's connection to the X server if it is not open yet. An X server whose last client
+// left resets itself and refuses connections for a moment, so a refusal is tried again a few
+// times before FLTK reports it and ends the program.
+void openDisplay();
+
 struct FrameExtents {
     int left = 0, right = 0, top = 0, bottom = 0;
 };

@@ -38,9 +38,14 @@ private:
     if (!name || !*name)
         return ::testing::AssertionFailure() << "no X server: DISPLAY is not set (run the test through tests/harness.sh, "
                                                 "which starts Xvfb)";
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return ::testing::AssertionFailure() << "the X server (Xvfb) on DISPLAY=" << name << " cannot be opened";
-    XCloseDisplay(d);
+    // Kept open for the whole test program: an X server whose last client leaves resets itself
+    // and refuses the next connections for a moment.
+    static Display* keeper = nullptr;
+    for (int attempt = 0; !keeper && attempt < 40; ++attempt) {
+        keeper = XOpenDisplay(nullptr);
+        if (!keeper) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!keeper) return ::testing::AssertionFailure() << "the X server (Xvfb) on DISPLAY=" << name << " cannot be opened";
     return ::testing::AssertionSuccess();
 }
 
