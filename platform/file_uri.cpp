@@ -40,7 +40,7 @@ bool fileUriToPath(const std::string& uri, std::string& path) {
     std::string host = rest.substr(0, slash);
     if (!host.empty() && !(host.size() == 9 && startsWithNoCase(host, "localhost"))) return false;
     rest.erase(0, slash);
-    if (rest.find_first_of("?#") != std::string::npos) return false;
+    if (rest.find_first_of(std::string("?#\0", 3)) != std::string::npos) return false;
 
     std::string out;
     out.reserve(rest.size());

@@ -6,8 +6,8 @@
 namespace orlina {
 
 // The local path a file URI names ("file:///a%20b", "file://localhost/a"), percent-decoded.
-// False for any other scheme or host, a relative or empty path, a broken escape, an escaped
-// NUL, or a query or fragment part.
+// False for any other scheme or host, a relative or empty path, a broken escape, a NUL raw or
+// escaped, or a query or fragment part.
 bool fileUriToPath(const std::string& uri, std::string& path);
 
 // The file URI of an absolute path. Every byte outside the unreserved characters and the

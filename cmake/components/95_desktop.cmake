@@ -41,3 +41,6 @@ endif()
 add_test(NAME desktop_install_test
   COMMAND ${CMAKE_SOURCE_DIR}/tests/desktop/desktop_install_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(desktop_install_test PROPERTIES LABELS install)
+
+# The URI reader's fuzzer: tests/fuzz/run_fuzzer.sh file_uri SECONDS tests/fuzz/file_uri_fuzz.cpp
+# platform/file_uri.cpp (it needs clang's libFuzzer, so it is built outside this project).

@@ -8,7 +8,7 @@ namespace orlina {
 namespace {
 
 struct UriCase {
-    const char* uri;
+    std::string uri;
     bool accepted;
     std::string path;
 };
@@ -35,6 +35,7 @@ TEST(FileUri, AcceptsLocalFileUrisAndDecodesThem) {
         {"file:///a%", false, ""},
         {"file:///a%zz", false, ""},
         {"file:///a%00b", false, ""},
+        {std::string("file:///a\0b", 11), false, ""},
         {"file:///a.mp3?x=1", false, ""},
         {"file:///a.mp3#t=3", false, ""},
     };
