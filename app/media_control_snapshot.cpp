@@ -29,11 +29,16 @@ int64_t readFlacSampleRate(const std::string& path) {
     return (int64_t{b[18]} << 12) | (int64_t{b[19]} << 4) | (b[20] >> 4);
 }
 
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    return workingFolder() + path;
+}
+
 int64_t flacSampleRate() {
     // Read once per file: the snapshot is taken in every pass of the main loop.
     static std::string path;
     static int64_t rate = FallbackSampleRate;
-    const std::string& current = state().currentFile;
+    const std::string current = absolutePath(state().currentFile);
     if (current != path) {
         path = current;
         int64_t read = readFlacSampleRate(current);
@@ -43,11 +48,6 @@ int64_t flacSampleRate() {
 }
 
 int64_t movieRate() { return std::max<int64_t>(state().movieInfo, 1); }
-
-std::string absolutePath(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    return workingFolder() + path;
-}
 
 std::string fileName(const std::string& path) {
     size_t slash = path.rfind('/');
