@@ -120,7 +120,7 @@ void FrameControl::draw() {
 SliderControl::SliderControl(int x, int y, int w, int h, bool vertical)
     : Fl_Slider(x, y, w, h), vertical_(vertical) {
     type(vertical ? FL_VERT_NICE_SLIDER : FL_HOR_NICE_SLIDER);
-    box(FL_FLAT_BOX);
+    box(FL_NO_BOX);
     step(1);
     callback(changed);
     when(FL_WHEN_CHANGED);
@@ -129,11 +129,15 @@ SliderControl::SliderControl(int x, int y, int w, int h, bool vertical)
 void SliderControl::setRange(int64_t min, int64_t max) {
     min_ = min;
     max_ = max;
+    // An empty range would put FLTK's knob in the middle; the knob of a slider with nowhere to
+    // go sits at its minimum end. position() keeps the value within the real range.
+    const double low = static_cast<double>(min);
+    const double high = static_cast<double>(max > min ? max : min + 1);
     // FLTK puts minimum() at the top of a vertical slider; the player wants the maximum there.
     if (vertical_)
-        bounds(static_cast<double>(max), static_cast<double>(min));
+        bounds(high, low);
     else
-        bounds(static_cast<double>(min), static_cast<double>(max));
+        bounds(low, high);
     setPosition(position());
 }
 
@@ -143,7 +147,15 @@ void SliderControl::setPosition(int64_t v) {
     repaintArea(this);
 }
 
-int64_t SliderControl::position() const { return std::llround(value()); }
+int64_t SliderControl::position() const {
+    return std::clamp<int64_t>(std::llround(value()), std::min(min_, max_), std::max(min_, max_));
+}
+
+void SliderControl::draw() {
+    // The window's colour behind it, also when disabled: FLTK would grey a box of its own.
+    fl_rectf(x(), y(), w(), h(), color());
+    Fl_Slider::draw();
+}
 
 void SliderControl::value_damage() { repaintArea(this); }
 
@@ -188,11 +200,18 @@ int ImageControl::handle(int event) {
 // --- check box ---
 
 CheckControl::CheckControl(int x, int y, int w, int h) : Fl_Check_Button(x, y, w, h) {
-    box(FL_FLAT_BOX);
+    box(FL_NO_BOX);
     labelfont(ControlFont);
     labelsize(ControlFontSize);
     callback(changed);
     when(FL_WHEN_CHANGED);
+}
+
+void CheckControl::draw() {
+    // The window's colour behind it, also when disabled: FLTK would grey a box of its own, and
+    // without any background a redrawn caption would darken its own edges.
+    fl_rectf(x(), y(), w(), h(), color());
+    Fl_Check_Button::draw();
 }
 
 void CheckControl::changed(Fl_Widget* w, void*) { static_cast<CheckControl*>(w)->emit(EventLeftClick); }

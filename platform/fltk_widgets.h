@@ -73,6 +73,7 @@ public:
     bool vertical() const { return vertical_; }
 
 protected:
+    void draw() override;
     void value_damage() override;
 
 private:
@@ -98,6 +99,9 @@ private:
 class CheckControl : public Fl_Check_Button, public EventSource {
 public:
     CheckControl(int x, int y, int w, int h);
+
+protected:
+    void draw() override;
 
 private:
     static void changed(Fl_Widget* w, void*);
