@@ -208,6 +208,7 @@ TEST_F(ToolkitControlsTest, ValuesFromCodeStayInTheirRanges) {
         {"slider above its maximum", [&] { tk.setState(Slider, 250); }, Slider, 100},
         {"slider below its minimum", [&] { tk.setState(Slider, -5); }, Slider, 0},
         {"lower maximum pulls the slider in", [&] { tk.setState(Slider, 80); tk.setMaximum(Slider, 60); }, Slider, 60},
+        {"slider with an empty range", [&] { tk.setMaximum(Slider, 0); tk.setState(Slider, 5); }, Slider, 0},
         {"progress above its maximum", [&] { tk.setState(Bar, 5000); }, Bar, 1000},
         {"list row past the end", [&] { tk.setState(List, 4); }, List, -1},
         {"list row -1 clears", [&] { tk.setState(List, 1); tk.setState(List, -1); }, List, -1},
@@ -244,6 +245,33 @@ TEST_F(ToolkitControlsTest, TextsAndListRowsReadBackAsGiven) {
     EXPECT_EQ(tk.listItem(List, -1), "");
     tk.setTooltip(Check, "first");
     tk.setTooltip(Check, "second");
+}
+
+TEST_F(ToolkitControlsTest, UndecodableImagesGiveNoHandle) {
+    const unsigned char garbage[] = {0xFF, 0xD8, 0xFF, 0x00, 0x01, 0x02};
+    EXPECT_EQ(tk.decodeImage(5, garbage, sizeof garbage), 0u);
+    EXPECT_EQ(tk.decodeImage(5, nullptr, 0), 0u);
+    // A control given no picture shows nothing, keeps its size and still takes clicks.
+    tk.setImage(Plain, 0);
+    settle(tk);
+    EXPECT_EQ(XProbe().pixel(WinX + PlainPlace.x + 8, WinY + PlainPlace.y + 8), 0xC0C0C0u) << "FLTK's window grey";
+    EXPECT_EQ(click(PlainPlace.x + 10, PlainPlace.y + 10, 1), std::vector<ToolkitEvent>{control(Plain, EventLeftClick)});
+}
+
+TEST(LabelTextTest, ShownTextsBreakLinesAndStayLiteral) {
+    struct Case {
+        const char* bytes;
+        bool shortcutLabel;
+        const char* shown;
+    } cases[] = {
+        {"first\rsecond", false, "first\nsecond"},
+        {"first\r\nsecond\nthird", false, "first\nsecond\nthird"},
+        {"me@home.mp3", false, "me@@home.mp3"},       // '@' would start a symbol
+        {"Rock & Roll", true, "Rock && Roll"},        // '&' would mark a shortcut on a button
+        {"Rock & Roll", false, "Rock & Roll"},
+        {"Caf\xE9", false, "Café"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fltk::labelText(c.bytes, c.shortcutLabel), c.shown) << c.bytes;
 }
 
 TEST_F(ToolkitControlsTest, UnknownControlsDoNothingAndReadZero) {

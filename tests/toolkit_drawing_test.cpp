@@ -94,6 +94,18 @@ TEST_F(ToolkitDrawingTest, TextsGoWithTheirWindow) {
     EXPECT_EQ(at(11, 12), 0xF0F0F0u) << "a new window starts clean";
 }
 
+TEST_F(ToolkitDrawingTest, ControlColoursShow) {
+    tk.createProgress(PositionBar, 20, 80, 200, 10, 0, 100);
+    tk.setTextColor(PositionBar, rgb(166, 255, 0));
+    tk.setState(PositionBar, 50);
+    tk.createList(PlaylistList, 250, 10, 140, 100);
+    tk.setBackColor(PlaylistList, rgb(10, 20, 30));
+    settle(tk);
+    EXPECT_EQ(at(60, 85), 0xA6FF00u) << "the progress bar's bar";
+    EXPECT_NE(at(200, 85), 0xA6FF00u) << "beyond the state the bar is empty";
+    EXPECT_EQ(at(320, 60), 0x0A141Eu) << "the list's background";
+}
+
 // The family and slant fontconfig gave FLTK for a loaded font.
 struct Resolved {
     std::string family;
