@@ -14,12 +14,7 @@ target_link_libraries(orlina_playlist PUBLIC orlina_display orlina_state)
 orlina_add_test(NAME folder_playlist_test SOURCES tests/folder_playlist_test.cpp LIBS orlina_playlist orlina_doubles LABELS logic)
 orlina_add_test(NAME navigation_test SOURCES tests/navigation_test.cpp LIBS orlina_playlist orlina_doubles LABELS logic)
 
-# Both parsers of song bytes, fuzzed for a short bounded time with address and undefined-behaviour checks.
-set(MEDIAFMT_FUZZ "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzzer.sh")
-add_test(NAME mediafmt_fuzz
-  COMMAND sh -c "'${MEDIAFMT_FUZZ}' header_scan 20 tests/fuzz/header_scan_fuzz.cpp media/header_scan.cpp app/player_state.cpp platform/platform.cpp && '${MEDIAFMT_FUZZ}' id3v1_tag 20 tests/fuzz/id3v1_tag_fuzz.cpp media/id3v1_tag.cpp"
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-set_tests_properties(mediafmt_fuzz PROPERTIES LABELS fuzz TIMEOUT 300)
+# Both parsers of song bytes are fuzzed with the other readers (cmake/components/99_hardening.cmake).
 
 # Benchmarks against peer programs (not tests): run them by hand, they print ratios.
 add_executable(header_scan_bench bench/header_scan_bench.cpp)

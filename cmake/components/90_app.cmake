@@ -36,10 +36,15 @@ target_link_libraries(orlina-player PRIVATE
 install(TARGETS orlina-player RUNTIME DESTINATION bin)
 
 # Logic tests of the application core on the doubles.
+# The features test starts the A-B worker thread.
 foreach(t app_startup_test track_loader_test control_handlers_test features_test flac_mode_test)
+  set(labels logic)
+  if(t STREQUAL features_test)
+    list(APPEND labels thread)
+  endif()
   orlina_add_test(NAME ${t} SOURCES tests/${t}.cpp
     LIBS -Wl,--start-group ${ORLINA_LOGIC_LIBS} -Wl,--end-group orlina_doubles orlina_platform_misc
-    LABELS logic)
+    LABELS ${labels})
 endforeach()
 
 orlina_add_test(NAME instance_lock_test SOURCES tests/instance_lock_test.cpp LIBS orlina_platform_misc LABELS platform)

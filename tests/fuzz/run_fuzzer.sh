@@ -2,14 +2,15 @@
 # Builds one libFuzzer target with address and undefined-behaviour checks and runs it for a
 # bounded time on its seed corpus. Fails when the fuzzer finds a crash, a leak or a sanitizer
 # report, or when clang's fuzzer support is missing.
-# Usage: tests/fuzz/run_fuzzer.sh NAME SECONDS SOURCE...
-#   SOURCEs are relative to the repository root; the seeds are in tests/fuzz/corpus/NAME/.
+# Usage: tests/fuzz/run_fuzzer.sh NAME SECONDS SOURCE... [-lLIB...]
+#   SOURCEs are relative to the repository root; arguments starting with "-" go to the compiler
+#   and linker as they are (libraries such as -lFLAC). The seeds are in tests/fuzz/corpus/NAME/.
 #   Output goes to $FUZZ_OUT_DIR/NAME (default ./fuzz/NAME): the binary, the grown corpus and
 #   any crash input. CXX_FUZZ picks the compiler (default clang++-14, else clang++).
 set -euo pipefail
 
 if [ $# -lt 3 ]; then
-  echo "usage: $0 NAME SECONDS SOURCE..." >&2
+  echo "usage: $0 NAME SECONDS SOURCE... [-lLIB...]" >&2
   exit 2
 fi
 name=$1 seconds=$2
@@ -29,10 +30,15 @@ if [ -z "$cxx" ]; then
   exit 1
 fi
 
-sources=()
-for s in "$@"; do sources+=("$root/$s"); done
+sources=() flags=()
+for s in "$@"; do
+  case $s in
+    -*) flags+=("$s") ;;
+    *) sources+=("$root/$s") ;;
+  esac
+done
 "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "${sources[@]}" -o "$out/$name" || {
+  -I"$root" "${sources[@]}" "${flags[@]}" -o "$out/$name" || {
   echo "run_fuzzer: building $name with $cxx -fsanitize=fuzzer failed (is libclang-rt installed?)" >&2
   exit 1
 }
