@@ -3,26 +3,18 @@
 # player under faults; and the soak run, which is long and left out of the default run.
 set(ORLINA_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzzer runs in the test suite")
 
-# orlina_fuzz_test(NAME SOURCE... [-lLIB...]): NAME names the seed folder tests/fuzz/corpus/NAME.
-function(orlina_fuzz_test name)
+# tests/fuzz/targets names each target, its sources and libraries, one a line.
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/fuzz/targets ORLINA_FUZZ_TARGETS REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/targets)
+foreach(line ${ORLINA_FUZZ_TARGETS})
+  separate_arguments(words UNIX_COMMAND "${line}")
+  list(POP_FRONT words name)
   add_test(NAME fuzz_${name}
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzzer.sh ${name} ${ORLINA_FUZZ_SECONDS} ${ARGN}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzzer.sh ${name} ${ORLINA_FUZZ_SECONDS} ${words}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 300
     ENVIRONMENT "FUZZ_OUT_DIR=${CMAKE_BINARY_DIR}/fuzz")
-endfunction()
-
-orlina_fuzz_test(header_scan tests/fuzz/header_scan_fuzz.cpp media/header_scan.cpp app/player_state.cpp
-  platform/platform.cpp)
-orlina_fuzz_test(id3v1_tag tests/fuzz/id3v1_tag_fuzz.cpp media/id3v1_tag.cpp)
-orlina_fuzz_test(settings tests/fuzz/settings_file_fuzz.cpp settings/settings_file.cpp app/player_state.cpp
-  platform/platform.cpp)
-orlina_fuzz_test(device tests/fuzz/device_command_fuzz.cpp platform/device_command.cpp)
-orlina_fuzz_test(image tests/fuzz/image_decoder_fuzz.cpp platform/image_decoder.cpp platform/image_jpeg.cpp
-  platform/image_png.cpp platform/image_ico.cpp -ljpeg -lpng)
-orlina_fuzz_test(flac tests/fuzz/flac_load_fuzz.cpp platform/flac_decoder.cpp platform/flac_part_decoder.cpp
-  platform/sample_buffer.cpp -lFLAC -lpthread)
-orlina_fuzz_test(file_uri tests/fuzz/file_uri_fuzz.cpp platform/file_uri.cpp)
+endforeach()
 
 # orlina_binary_test(faults_test)
 # orlina_binary_test(soak_test)
