@@ -108,6 +108,17 @@ struct PlayerState {
     // Fade-out and cross-fade (the two idle check boxes of the Special frame).
     int64_t fadeOutEnabled = 0;
     int64_t crossFadeEnabled = 0;
+    int64_t fadeOutActive = 0;    // 1 while the song on channel 1 is in its last seconds, fading
+    int64_t fadeOutCap = 100;     // the highest level that fade-out starts from (a fade-in it took over)
+    int64_t fadeOutLevel = 0;     // the level the fades last sent to channel 1
+    int64_t crossFadeActive = 0;  // 1 while the song before still fades out on channel 2
+    int64_t crossFadeLength = 0;  // ms that the two songs overlap
+    int64_t crossFadeEnd = 0;     // length in ms of the song on channel 2
+    int64_t crossFadeCap = 100;   // the level the song on channel 2 had when it moved there
+    int64_t crossFadeLevel = 0;   // the level last sent to channel 2
+    // 1 while channels 1 and 2 name each other's alias: a cross-fade hands the alias of the song
+    // that fades in to channel 1. The A-B worker reads it through the channel.
+    SharedInt64 channelsSwapped = 0;
 };
 
 // The single instance of the record.
