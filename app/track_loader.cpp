@@ -7,6 +7,7 @@
 
 #include "app/player_state.h"
 #include "features/fade_in.h"
+#include "features/fade_out.h"
 #include "features/section_repeat.h"
 #include "features/volume.h"
 #include "media/header_scan.h"
@@ -77,6 +78,7 @@ void failureAction(LoadSite site) {
     PlayerState& s = state();
     switch (site) {
         case LoadSite::AutoNext:
+        case LoadSite::CrossFade:
             toolkit().setText(InfoText, CantPlaySkipping);
             s.stopped = 0;
             skipUnplayable();
@@ -118,6 +120,8 @@ void loadTrack(LoadSite site) {
         s.stopped = 0;
     }
     playlistStep(site);
+    // The cross-fade's own start keeps the song before playing on channel 2.
+    if (site != LoadSite::CrossFade) endFades();
 
     // 1-3: scan, reopen, length.
     s.isVbr = 0;
@@ -144,20 +148,21 @@ void loadTrack(LoadSite site) {
     // 11-14: speed, fade start, play, badge.
     s.speed = toolkit().state(SpeedSpin);
     channel::setSpeed(ChannelNumber, s.speed * ChannelScaleFactor);
-    if (s.fadeInEnabled == 1 && site != LoadSite::Skip) channel::setVolume(ChannelNumber, 0);
+    const bool crossFade = site == LoadSite::CrossFade;
+    if ((s.fadeInEnabled == 1 && site != LoadSite::Skip) || crossFade) channel::setVolume(ChannelNumber, 0);
     if (site == LoadSite::Skip) channel::seek(ChannelNumber, 750);
     channel::play(ChannelNumber);
     updateFormatBadge();
     if (site == LoadSite::ListClick) highlightEntry(s.selectedIndex);
     // 15: a new song ends the pause.
-    if (s.paused == 1 && !isKeySite(site) && site != LoadSite::AutoNext) {
+    if (s.paused == 1 && !isKeySite(site) && site != LoadSite::AutoNext && !crossFade) {
         bannerResumed();
         s.paused = 0;
     }
     // 16: playability.
     if (!isKeySite(site) && channel::queryMode(ChannelNumber) == ModeNone) failureAction(site);
-    // 17: fade-in.
-    if (s.fadeInEnabled == 1 && site != LoadSite::Skip) armFadeIn();
+    // 17: fade-in, which the cross-fade's own rise replaces.
+    if (s.fadeInEnabled == 1 && site != LoadSite::Skip && !crossFade) armFadeIn();
 }
 
 void skipUnplayable() {

@@ -6,7 +6,9 @@
 
 namespace orlina {
 
-enum class LoadSite { CommandLine, PreviousKey, NextKey, AutoNext, Skip, NextButton, PreviousButton, ListClick };
+// CrossFade is auto-next's start of the next song while the song before fades out on channel 2:
+// the new song starts silent and the cross-fade raises it.
+enum class LoadSite { CommandLine, PreviousKey, NextKey, AutoNext, Skip, NextButton, PreviousButton, ListClick, CrossFade };
 
 // Runs the site's playlist step (when it has one) and starts the song that step chose.
 void loadTrack(LoadSite site);

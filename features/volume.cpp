@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/player_state.h"
-#include "playback/media_channel.h"
+#include "features/fade_out.h"
 #include "playback/movie_mode.h"
 #include "platform/platform.h"
 #include "settings/settings_file.h"
@@ -35,7 +35,7 @@ void onSongVolumeSlider() {
         showSongVolume(v);
         s.songVolume = v;
         saveSettings();
-        channel::setVolume(ChannelNumber, v * ChannelScaleFactor);
+        sendSongVolume(v);
     }
     if (s.flacActive == 1) {
         int64_t v = toolkit().state(SongVolumeSlider);
@@ -60,12 +60,12 @@ void toggleMute() {
     if (s.musicActive && s.muted == 0) {
         s.songVolume = toolkit().state(SongVolumeSlider);
         showSongVolume(0);
-        channel::setVolume(ChannelNumber, 0);
+        sendSongVolume(0);
         s.muted = 1;
         toolkit().setImage(MuteButton, skinImage(ImageMuted));
     } else if (s.musicActive && s.muted == 1) {
         showSongVolume(s.songVolume);
-        channel::setVolume(ChannelNumber, s.songVolume * ChannelScaleFactor);
+        sendSongVolume(s.songVolume);
         s.muted = 0;
         toolkit().setImage(MuteButton, skinImage(ImageNotMuted));
     }
@@ -88,7 +88,7 @@ void volumeUpKey() {
     if (!s.musicActive) return;
     s.songVolume = std::min<int64_t>(s.songVolume + 1, 100);
     showSongVolume(s.songVolume);
-    channel::setVolume(ChannelNumber, s.songVolume * ChannelScaleFactor);
+    sendSongVolume(s.songVolume);
 }
 
 void volumeDownKey() {
@@ -96,7 +96,7 @@ void volumeDownKey() {
     if (!s.musicActive) return;
     s.songVolume = std::max<int64_t>(s.songVolume - 1, 1);
     showSongVolume(s.songVolume);
-    channel::setVolume(ChannelNumber, s.songVolume * ChannelScaleFactor);
+    sendSongVolume(s.songVolume);
 }
 
 void systemVolumeFollowUp() {

@@ -13,7 +13,12 @@ constexpr size_t ReplySize = 260;
 
 // Every text lives in a local string: the A-B worker sends playSection while the main thread
 // sends its own commands, so nothing here may be shared between calls.
-std::string alias(int64_t n) { return "MP3_" + std::to_string(n); }
+// A cross-fade leaves the song that fades in under the other alias; channels 1 and 2 then trade
+// aliases, so that channel 1 always names the song the player shows.
+std::string alias(int64_t n) {
+    if ((n == 1 || n == 2) && state().channelsSwapped.load() != 0) n = 3 - n;
+    return "MP3_" + std::to_string(n);
+}
 
 int64_t send(const std::string& command) { return mediaDevice().sendString(command, nullptr, 0); }
 
