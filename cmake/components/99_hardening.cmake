@@ -16,6 +16,6 @@ foreach(line ${ORLINA_FUZZ_TARGETS})
     ENVIRONMENT "FUZZ_OUT_DIR=${CMAKE_BINARY_DIR}/fuzz")
 endforeach()
 
-# orlina_binary_test(faults_test)
+orlina_binary_test(faults_test)
 # orlina_binary_test(soak_test)
 # set_tests_properties(soak_test PROPERTIES LABELS long TIMEOUT 1200)
