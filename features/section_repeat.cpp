@@ -14,6 +14,9 @@ namespace orlina {
 namespace {
 
 std::atomic<bool> workerAlive{false};
+// Main thread only: the box's handler has sent the first section, and a worker was started.
+bool sectionSent = false;
+bool workerStarted = false;
 
 int64_t stepMs() { return state().stepSeconds * 1000; }
 
@@ -67,8 +70,13 @@ void onStepSpin(int eventType) {
 void onABActiveCheck() {
     if (toolkit().state(ABActiveCheck) != 0) {
         channel::playSection(ChannelNumber, state().repeatA, state().repeatB);
+        // The last position reply was taken before the jump to A; left as it is, a reply past B
+        // would have the next pass send the section again at once.
+        state().currentPosition = state().repeatA;
+        sectionSent = true;
     } else {
         channel::play(ChannelNumber);
+        sectionSent = false;
     }
 }
 
@@ -101,8 +109,16 @@ void sectionWorker() {
 }
 
 void abCheck() {
-    if (!sectionRepeatActive() || workerAlive.load()) return;
+    // The pass that brings the click on the box sees it checked before its handler has run, with
+    // a position from before; the handler's own section comes first.
+    if (!sectionRepeatActive() || !sectionSent || workerAlive.load()) return;
     PlayerState& s = state();
+    if (workerStarted) {
+        // Replies read while the worker was still sending name the old position at B: the
+        // section would be sent twice, playback jumping back to A a moment after it began.
+        workerStarted = false;
+        s.currentPosition = s.repeatA;
+    }
     // Playback has reached B when the last position reply is at or past it, or when the section
     // has ended and the channel reports stopped.
     bool reachedB = s.currentPosition >= s.repeatB;
@@ -110,6 +126,7 @@ void abCheck() {
     if (!reachedB) return;
     s.currentPosition = s.repeatA;  // the next idle pass reads the new position
     workerAlive.store(true);
+    workerStarted = true;
     std::thread(sectionWorker).detach();
 }
 
