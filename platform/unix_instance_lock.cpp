@@ -25,16 +25,20 @@ bool fillAddress(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
-// A connected socket to the path, or -1 when nobody listens there.
+// A connected socket to the path, -1 when nobody listens there, or -2 when a listener is there
+// but its queue is full (a live instance that has not taken its peers yet). Never waits.
 int connectTo(const std::string& path) {
     sockaddr_un addr;
     if (!fillAddress(path, addr)) return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        int err = errno;
         ::close(fd);
-        return -1;
+        return err == EAGAIN ? -2 : -1;
     }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
@@ -68,10 +72,8 @@ std::string UnixInstanceLock::socketPath(const std::string& name) {
 bool UnixInstanceLock::create(const std::string& name) {
     path_ = socketPath(name);
     int fd = connectTo(path_);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
+    if (fd >= 0) ::close(fd);
+    if (fd != -1) return true;
     bindSocket();
     return false;
 }
@@ -95,10 +97,11 @@ bool UnixInstanceLock::bindSocket() {
 
 void UnixInstanceLock::broadcast(const std::string& message) {
     int fd = connectTo(path_);
-    if (fd < 0) {
+    if (fd == -1) {
         bindSocket();
         return;
     }
+    if (fd < 0) return;  // a live instance too busy to take the message: leave its lock alone
     if (write(fd, message.data(), message.size()) < 0) {
         // The running instance went away by itself: nothing to tell.
     }
@@ -113,8 +116,8 @@ void UnixInstanceLock::broadcast(const std::string& message) {
     ::close(fd);
     for (int i = 0; i < 20; ++i) {
         int probe = connectTo(path_);
-        if (probe < 0) break;
-        ::close(probe);
+        if (probe == -1) break;
+        if (probe >= 0) ::close(probe);
         usleep(50 * 1000);
     }
     bindSocket();

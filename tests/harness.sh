@@ -32,12 +32,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# X: the first free display number from 90 on.
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$run_dir/xvfb.log" 2>&1 &
+# X: Xvfb picks a free display number itself (-displayfd), so runs started at the same moment
+# never share one; -noreset keeps it from resetting when its last client leaves.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$run_dir/display" >"$run_dir/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=":$display"
+for _ in $(seq 100); do [ -s "$run_dir/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$run_dir/display" | tr -d '[:space:]')"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 xdpyinfo >/dev/null 2>&1 || { echo "harness: Xvfb did not start" >&2; cat "$run_dir/xvfb.log" >&2; exit 1; }
 
