@@ -1,0 +1,3 @@
+# Tests of the real player binary: FLAC files heard at the null sink, and movie mode with its
+# window, its dialog and its error box.
+orlina_binary_test(flac_test)
