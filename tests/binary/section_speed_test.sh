@@ -52,10 +52,12 @@ click 195 192
 check "Active plays the section 0 to 2000" wait_line_since_mark "device play MP3_1 from 0 to 2000 -> 0" 2
 record_sink 7 "$WORK/section.raw"
 # A round ends when the shown position has reached B and the section is sent again; a section
-# sent again before that makes playback jump back to A early.
+# sent again before that makes playback jump back to A early. (The worker's command is written
+# to the trace once it has been carried out, after positions read meanwhile: hence the highest
+# position between two sends, not the last.)
 read -r rounds early < <(since_mark | awk '
-    /^state 3 / { p = $3 }
-    $0 == "device play MP3_1 from 0 to 2000 -> 0" { if (n++) { if (p >= 1500) good++; else bad++ } p = 0 }
+    /^state 3 / { if ($3 > top) top = $3 }
+    $0 == "device play MP3_1 from 0 to 2000 -> 0" { if (n++) { if (top >= 1500) good++; else bad++ } top = 0 }
     END { print good + 0, bad + 0 }')
 check "the section loops: $rounds rounds from A to B in 7 s" test "$rounds" -ge 2
 check "the section is sent again only once playback reached B ($early times before)" test "$early" -eq 0
