@@ -16,7 +16,9 @@ wait_since_mark() {  # wait_since_mark TEXT [SECONDS]
     local text=$1 secs=${2:-5}
     local end=$((SECONDS + secs))
     while [ $SECONDS -le $end ]; do
-        since_mark | grep -qF -- "$text" && return 0
+        # grep reads to the end: with -q it would stop early, and under pipefail the writer's
+        # broken pipe would count as no match.
+        since_mark | grep -F -- "$text" >/dev/null && return 0
         sleep 0.1
     done
     return 1
