@@ -90,7 +90,7 @@ wait_since_mark() {  # wait_since_mark TEXT [SECONDS]
     local text=$1 secs=${2:-5}
     local end=$((SECONDS + secs))
     while [ $SECONDS -le $end ]; do
-        since_mark | grep -qF -- "$text" && return 0
+        grep -qF -- "$text" < <(since_mark) && return 0
         sleep 0.1
     done
     return 1
@@ -100,7 +100,7 @@ wait_line_since_mark() {  # wait_line_since_mark LINE [SECONDS]: the whole line,
     local line=$1 secs=${2:-5}
     local end=$((SECONDS + secs))
     while [ $SECONDS -le $end ]; do
-        since_mark | grep -qxF -- "$line" && return 0
+        grep -qxF -- "$line" < <(since_mark) && return 0
         sleep 0.1
     done
     return 1
