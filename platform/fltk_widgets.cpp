@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +14,8 @@
 namespace orlina::fltk {
 
 namespace {
+
+constexpr unsigned long DoubleClickMs = 500;
 
 // Shown text with a carriage return, alone or before a line feed, as one line break.
 std::string withLineBreaks(const std::string& bytes) {
@@ -182,9 +185,15 @@ void ImageControl::draw() {
 int ImageControl::handle(int event) {
     switch (event) {
         case FL_PUSH:
-            if (Fl::event_button() == FL_LEFT_MOUSE)
-                emit(Fl::event_clicks() > 0 ? EventDoubleClick : EventLeftClick);
-            else if (Fl::event_button() == FL_RIGHT_MOUSE)
+            if (Fl::event_button() == FL_LEFT_MOUSE) {
+                // FLTK takes a second press on the same spot within a whole second for a
+                // double-click, which would swallow Pause pressed again to resume at once. Half a
+                // second, the usual double-click time, by the X server's clock of the presses.
+                static unsigned long lastPress = 0;
+                const bool twice = Fl::event_clicks() > 0 && fl_event_time - lastPress <= DoubleClickMs;
+                lastPress = fl_event_time;
+                emit(twice ? EventDoubleClick : EventLeftClick);
+            } else if (Fl::event_button() == FL_RIGHT_MOUSE)
                 emit(EventRightClick);
             return 1;
         case FL_RELEASE:
