@@ -44,7 +44,7 @@ started() {  # started NAME [SECONDS]
 # ---- A folder of three songs. ----
 music="$WORK/music"
 mkdir -p "$music"
-add_song "$music" alpha.mp3 440 5 "Alpha Tone"
+add_song "$music" alpha.mp3 440 6 "Alpha Tone"
 add_song "$music" beta.mp3 660 5 "Beta Tone"
 add_song "$music" gamma.mp3 990 5 "Gamma Tone"
 mapfile -t order < <(listing_order "$music" .mp3)
@@ -85,6 +85,23 @@ click 65 131
 check "the second Pause sends play" wait_line_since_mark "device play MP3_1 -> 0" 2
 check "the second Pause draws the FileInfo banner" wait_since_mark "draw 0 170,1  FileInfo:     " 2
 hears "$first" "resumed"
+
+# Pressed again 0.7 s later, Pause is a click of its own; two presses 0.1 s apart are a
+# double-click, which Pause leaves alone.
+mark_trace
+click 65 131
+sleep 0.4
+click 65 131
+check "Pause and Pause again 0.7 s later pause and resume" \
+    test "$(since_mark | grep -c -x -e 'device pause MP3_1 -> 0' -e 'device play MP3_1 -> 0')" -eq 2
+check "both presses are left clicks" test "$(count_since_mark "event 13100 7 0")" -eq 2
+mark_trace
+xdotool mousemove --window "$WID" 65 131 click --repeat 2 --delay 100 1
+check "a double-click is reported as one" wait_since_mark "event 13100 7 2" 2
+check "its first press pauses and its second does nothing" \
+    test "$(since_mark | grep -c -x -e 'device pause MP3_1 -> 0' -e 'device play MP3_1 -> 0')" -eq 1
+sleep 0.6
+click 65 131
 
 # Next by button, then by the media key.
 mark_trace
