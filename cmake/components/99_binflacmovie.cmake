@@ -1,3 +1,4 @@
 # Tests of the real player binary: FLAC files heard at the null sink, and movie mode with its
 # window, its dialog and its error box.
 orlina_binary_test(flac_test)
+orlina_binary_test(movie_test)

@@ -66,4 +66,13 @@ picture_colours() {  # picture_colours WINDOW WIDTH HEIGHT
 # The positions (PositionSlider's states) written since the mark, one a line.
 positions_since_mark() { since_mark | awk '$1 == "state" && $2 == 3 {print $3}'; }
 
+# The frames above 0 read after the mark's first event of CONTROL, one a line: positions read
+# before the handler ran are not its doing.
+frames_after_event() {  # frames_after_event CONTROL
+    since_mark | awk -v c="$1" '$1 == "event" && $2 == 13100 && $3 == c {seen = 1}
+        seen && $1 == "state" && $2 == 3 && $3 > 0 {print $3}'
+}
+
+first_frame_after_event() { frames_after_event "$1" | head -1; }
+
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "" && a + 0 >= b + 0) }'; }

@@ -119,7 +119,7 @@ mark_trace
 click 65 131
 check "Pause after Stop draws the FileInfo banner" banner_since_mark " FileInfo:     "
 hears "$second" "Pause after Stop"
-first_position=$(positions_since_mark | awk '$1 > 0' | head -1)
+first_position=$(first_frame_after_event 7)
 check "Pause after Stop plays from the beginning (first position $first_position)" less_than "$first_position" 44100
 check "the position line counts again from the start" wait_since_mark "text 12 Position:00:00:01" 2
 mark_trace
