@@ -80,21 +80,6 @@ less_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "" && a + 0 < b + 0) 
 last_position() { grep '^state 3 ' "$TRACE" | tail -1 | awk '{print $3}'; }
 now_ms() { date +%s%3N; }
 
-# Plays for SECONDS and prints how many ms of song passed per second of wall clock, times 1000.
-position_rate() {  # position_rate SECONDS
-    local p1 t1 p2 t2
-    p1=$(last_position); t1=$(now_ms)
-    sleep "$1"
-    p2=$(last_position); t2=$(now_ms)
-    [ -n "$p1" ] && [ -n "$p2" ] || return 1
-    echo $(( (p2 - p1) * 1000 / (t2 - t1) ))
-}
-
-# Click on the middle of a control given by its client rectangle.
-click_control() {  # click_control X Y W H
-    click $(($1 + $3 / 2)) $(($2 + $4 / 2))
-}
-
 # Drags the mouse within the main window from one client point to another.
 drag() {  # drag X1 Y1 X2 Y2
     xdotool mousemove --window "$WID" "$1" "$2" mousedown 1
@@ -103,4 +88,62 @@ drag() {  # drag X1 Y1 X2 Y2
     sleep 0.1
     xdotool mouseup 1
     sleep 0.3
+}
+
+# A song whose tone changes every SEGMENT seconds between two pitches: how fast it plays can be
+# read from a recording, by the sink's own clock, whatever the load on the machine.
+make_clock_song() {  # make_clock_song FILE SECONDS SEGMENT LOWFREQ HIGHFREQ
+    local parts=() i n
+    n=$(awk -v s="$2" -v g="$3" 'BEGIN { print int(s / g) }')
+    for ((i = 0; i < n; i++)); do
+        sox -n -r 44100 -c 2 "$WORK/seg$i.wav" synth "$3" sine "$([ $((i % 2)) -eq 0 ] && echo "$4" || echo "$5")" vol 0.5
+        parts+=("$WORK/seg$i.wav")
+    done
+    sox "${parts[@]}" "$1"
+    rm -f "${parts[@]}"
+}
+
+# Reads a recording of a clock song: the mean time between pitch changes in seconds of recording,
+# and the two pitches heard, in Hz (from the zero crossings of 20 ms windows; silence and windows
+# between the pitches are left out).
+clock_reading() {  # clock_reading FILE LOWFREQ HIGHFREQ -> "SEGMENT LOW HIGH"
+    python3 - "$@" <<'PY'
+import array, sys
+path, low, high = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+samples = array.array('h', open(path, 'rb').read())
+mono = samples[0::2]
+rate, width = 44100, 882
+border = (low + high) / 2
+classes, stats = [], {0: [0, 0], 1: [0, 0]}
+for start in range(0, len(mono) - width, width):
+    w = mono[start:start + width]
+    if max(abs(v) for v in w) < 2000:
+        classes.append(None)
+        continue
+    crossings = sum(1 for a, b in zip(w, w[1:]) if (a < 0) != (b < 0))
+    freq = crossings * rate / (2 * width)
+    c = 0 if freq < border else 1
+    if abs(freq - (low, high)[c]) > (high - low) / 4:
+        classes.append(None)  # a window across a change, or another sound
+        continue
+    classes.append(c)
+    stats[c][0] += crossings
+    stats[c][1] += width
+# A change counts when three windows in a row show the other pitch.
+changes, current, run, candidate = [], None, 0, None
+for i, c in enumerate(classes):
+    if c is None or c == current:
+        run, candidate = 0, None
+        continue
+    if c != candidate:
+        candidate, run = c, 0
+    run += 1
+    if run == 3:
+        if current is not None:
+            changes.append(i - 2)
+        current, run, candidate = c, 0, None
+segment = (changes[-1] - changes[0]) * width / rate / (len(changes) - 1) if len(changes) > 1 else 0
+pitch = [s[0] * rate / (2 * s[1]) if s[1] else 0 for s in (stats[0], stats[1])]
+print("%.3f %d %d" % (segment, pitch[0], pitch[1]))
+PY
 }

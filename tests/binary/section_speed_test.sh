@@ -11,7 +11,8 @@ music="$WORK/music"
 mkdir -p "$music"
 # 440 Hz up to 3 s, then 1500 Hz: hearing 1500 Hz means playback went past 3 s.
 make_two_tone_song "$music/section.wav" 440 3 1500 5
-make_song "$music/speed.wav" 440 14
+# 440 and 660 Hz in turns of 0.5 s: the time between changes at the sink tells the speed.
+make_clock_song "$music/speed.wav" 14 0.5 440 660
 
 # Loud windows above 1000 Hz in a recording, in half seconds.
 high_windows() {  # high_windows FILE SECONDS
@@ -81,8 +82,11 @@ click 252 131
 check "Next opens the speed song" wait_since_mark 'device OPEN "speed.wav" Type MPEGVIDEO ALIAS MP3_1 -> 0' 5
 check "Next sends the normal speed" wait_since_mark "device set MP3_1 Speed 1000 -> 0" 1
 wait_line_since_mark "device play MP3_1 -> 0" 2
-sleep 0.5
-normal=$(position_rate 3)
+sleep 0.3
+record_sink 3 "$WORK/normal.raw"
+read -r normal low high < <(clock_reading "$WORK/normal.raw" 440 660)
+echo "speed 100: the tone changes every $normal s ($low and $high Hz)"
+check "at speed 100 the song plays in real time" near "$normal" 0.5 0.03
 mark_trace
 click 20 240
 xdotool key ctrl+a
@@ -90,9 +94,15 @@ xdotool type --delay 50 150
 check "typing 150 sends speed 1500" wait_since_mark "device set MP3_1 Speed 1500 -> 0" 2
 check "SpeedSlider follows the typed speed" wait_since_mark "state 43 150" 1
 sleep 0.3
-fast=$(position_rate 3)
-echo "position rate: $normal ms/s at speed 100, $fast ms/s at 150"
+p1=$(last_position); t1=$(now_ms)
+record_sink 3 "$WORK/fast.raw"
+p2=$(last_position); t2=$(now_ms)
+read -r fast low high < <(clock_reading "$WORK/fast.raw" 440 660)
+echo "speed 150: the tone changes every $fast s ($low and $high Hz)"
 check "speed 150 plays 1.5 times as fast as speed 100" \
-    awk -v n="$normal" -v f="$fast" 'BEGIN { exit !(n > 0 && f / n > 1.3 && f / n < 1.7) }'
-record_sink 1 "$WORK/fast.raw"
-check "the pitch stays at 440 Hz at speed 150" near "$(tone_freq "$WORK/fast.raw")" 440 15
+    awk -v n="$normal" -v f="$fast" 'BEGIN { exit !(f > 0 && n / f > 1.4 && n / f < 1.6) }'
+check "the pitch stays at 440 Hz at speed 150" near "$low" 440 15
+check "the pitch stays at 660 Hz at speed 150" near "$high" 660 15
+# The shown position is read once a pass, so only a wide bound holds on a busy machine.
+check "the position shown runs ahead of the clock: $((p2 - p1)) ms in $((t2 - t1)) ms" \
+    awk -v d="$((p2 - p1))" -v t="$((t2 - t1))" 'BEGIN { exit !(d > 1.2 * t) }'
