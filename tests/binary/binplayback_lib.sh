@@ -4,7 +4,8 @@
 # The sink is shared by every test of a harness run: whatever a test does to its volume is
 # undone when it ends, pass or fail.
 keep_sink_volume() {
-    trap 'pactl set-sink-volume @DEFAULT_SINK@ 100% 2>/dev/null; teardown_test' EXIT
+    # teardown_test reads the script's exit status, which is handed on past pactl.
+    trap 'status=$?; pactl set-sink-volume @DEFAULT_SINK@ 100% 2>/dev/null; (exit $status); teardown_test' EXIT
 }
 
 # A settings file as an earlier run would have left it: song volume, auto-next, the default
