@@ -16,17 +16,12 @@ write_settings() {  # write_settings VOLUME AUTONEXT FOLDER
         >"$XDG_CONFIG_HOME/DI3Vavadi/DI3Vavadi.ini"
 }
 
-# A song of two tones one after the other (a WAVE file is exactly as long as the tones; an MP3
-# gets the encoder's padding and an ID3v1 title).
-make_two_tone_song() {  # make_two_tone_song FILE FREQ1 SECONDS1 FREQ2 SECONDS2 [TITLE]
-    local file=$1 title=${6:-}
+# A WAVE song of two tones one after the other, exactly as long as the two (an MP3 would get the
+# encoder's padding, and its length would not be whole seconds).
+make_two_tone_song() {  # make_two_tone_song FILE.wav FREQ1 SECONDS1 FREQ2 SECONDS2
     sox -n -r 44100 -c 2 "$WORK/part1.wav" synth "$3" sine "$2" vol 0.5 2>/dev/null
     sox -n -r 44100 -c 2 "$WORK/part2.wav" synth "$5" sine "$4" vol 0.5 2>/dev/null
-    case "$file" in
-        *.wav) sox "$WORK/part1.wav" "$WORK/part2.wav" "$file" ;;
-        *) sox "$WORK/part1.wav" "$WORK/part2.wav" "$WORK/tone.wav"
-           lame --quiet -b 192 --id3v1-only ${title:+--tt "$title"} "$WORK/tone.wav" "$file" ;;
-    esac
+    sox "$WORK/part1.wav" "$WORK/part2.wav" "$1"
 }
 
 # The songs of a folder in the order the folder lists them, which is the playlist's order.
