@@ -1,5 +1,6 @@
 // The program's entry: picks the Linux implementations of the platform and runs the player.
 #include <X11/Xlib.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -38,6 +39,11 @@ bool displayAvailable() {
 
 int main(int argc, char** argv) {
     using namespace orlina;
+    // The song device starts a new set of libmpv threads for every song. glibc would give them
+    // arenas of their own, up to eight per core, each keeping the memory it once held: the
+    // player grew by 20 MB over its first hundred songs. Two arenas keep it flat (and 40 MB
+    // smaller). Set before any thread starts.
+    mallopt(M_ARENA_MAX, 2);
     if (!displayAvailable()) {
         std::fprintf(stderr, "orlina-player: cannot open the X display%s%s: start the player in a graphical session.\n",
                      std::getenv("DISPLAY") ? " " : " (DISPLAY is not set)",
