@@ -111,6 +111,12 @@ stop_openbox() {
     kill "$OPENBOX_PID" 2>/dev/null
     wait "$OPENBOX_PID" 2>/dev/null
     OPENBOX_PID=
+    # A window manager that is gone leaves its marks on the root window; later tests on this
+    # display must not take them for a running window manager.
+    for prop in _NET_SUPPORTING_WM_CHECK _NET_ACTIVE_WINDOW _NET_SUPPORTED _NET_CLIENT_LIST \
+                _NET_CLIENT_LIST_STACKING _NET_WORKAREA _NET_DESKTOP_GEOMETRY _NET_NUMBER_OF_DESKTOPS; do
+        xprop -root -remove "$prop" 2>/dev/null
+    done
 }
 
 # The uid the player runs under when its settings must be out of its reach (tests run as root,

@@ -95,6 +95,8 @@ click 65 131
 check "Pause and Pause again 0.7 s later pause and resume" \
     test "$(since_mark | grep -c -x -e 'device pause MP3_1 -> 0' -e 'device play MP3_1 -> 0')" -eq 2
 check "both presses are left clicks" test "$(count_since_mark "event 13100 7 0")" -eq 2
+# Far enough from the press before for the double-click to start afresh.
+sleep 0.6
 mark_trace
 xdotool mousemove --window "$WID" 65 131 click --repeat 2 --delay 100 1
 check "a double-click is reported as one" wait_since_mark "event 13100 7 2" 2
