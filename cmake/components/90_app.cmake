@@ -36,15 +36,16 @@ target_link_libraries(orlina-player PRIVATE
 install(TARGETS orlina-player RUNTIME DESTINATION bin)
 
 # Logic tests of the application core on the doubles.
-# The features test starts the A-B worker thread.
+# The features test starts the A-B worker thread. A discovered test keeps only the first of
+# several labels, so it has one that both "-L logic" and "-L thread" select.
 foreach(t app_startup_test track_loader_test control_handlers_test features_test flac_mode_test)
-  set(labels logic)
+  set(label logic)
   if(t STREQUAL features_test)
-    list(APPEND labels thread)
+    set(label logic-thread)
   endif()
   orlina_add_test(NAME ${t} SOURCES tests/${t}.cpp
     LIBS -Wl,--start-group ${ORLINA_LOGIC_LIBS} -Wl,--end-group orlina_doubles orlina_platform_misc
-    LABELS ${labels})
+    LABELS ${label})
 endforeach()
 
 orlina_add_test(NAME instance_lock_test SOURCES tests/instance_lock_test.cpp LIBS orlina_platform_misc LABELS platform)
