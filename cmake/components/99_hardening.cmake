@@ -17,5 +17,5 @@ foreach(line ${ORLINA_FUZZ_TARGETS})
 endforeach()
 
 orlina_binary_test(faults_test)
-# orlina_binary_test(soak_test)
-# set_tests_properties(soak_test PROPERTIES LABELS long TIMEOUT 1200)
+orlina_binary_test(soak_test)
+set_tests_properties(soak_test PROPERTIES LABELS long TIMEOUT 1200)
