@@ -9,7 +9,7 @@ add_library(orlina_mpv_device STATIC platform/mpv_song.cpp platform/mpv_media_de
 target_link_libraries(orlina_mpv_device PUBLIC orlina_device_command orlina_state PkgConfig::MPV Threads::Threads)
 
 orlina_add_test(NAME media_channel_test SOURCES tests/media_channel_test.cpp
-  LIBS orlina_channel orlina_doubles LABELS logic-thread)
+  LIBS orlina_channel orlina_doubles LABELS logic thread)
 orlina_add_test(NAME device_command_test SOURCES tests/device_command_test.cpp
   LIBS orlina_device_command LABELS logic)
 orlina_add_test(NAME mpv_device_test SOURCES tests/mpv_device_test.cpp tests/device_songs.cpp

@@ -36,16 +36,15 @@ target_link_libraries(orlina-player PRIVATE
 install(TARGETS orlina-player RUNTIME DESTINATION bin)
 
 # Logic tests of the application core on the doubles.
-# The features test starts the A-B worker thread. A discovered test keeps only the first of
-# several labels, so it has one that both "-L logic" and "-L thread" select.
+# The features test starts the A-B worker thread.
 foreach(t app_startup_test track_loader_test control_handlers_test features_test flac_mode_test)
-  set(label logic)
+  set(labels logic)
   if(t STREQUAL features_test)
-    set(label logic-thread)
+    list(APPEND labels thread)
   endif()
   orlina_add_test(NAME ${t} SOURCES tests/${t}.cpp
     LIBS -Wl,--start-group ${ORLINA_LOGIC_LIBS} -Wl,--end-group orlina_doubles orlina_platform_misc
-    LABELS ${label})
+    LABELS ${labels})
 endforeach()
 
 orlina_add_test(NAME instance_lock_test SOURCES tests/instance_lock_test.cpp LIBS orlina_platform_misc LABELS platform)
