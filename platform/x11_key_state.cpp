@@ -51,6 +51,18 @@ void X11KeyState::drainRawPresses() {
     }
 }
 
+// The loop asks for its five keys one after the other, every pass: one reading of the keymap
+// serves them all. Each reading is a round trip to the X server, and five of them a pass were
+// most of what the player cost while idle.
+const char* X11KeyState::keymap() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - keymapRead_ > std::chrono::milliseconds(10)) {
+        XQueryKeymap(display_, keymap_);
+        keymapRead_ = now;
+    }
+    return keymap_;
+}
+
 bool X11KeyState::pressed(int virtualKey) {
     if (!display_) return false;
     unsigned long sym = keysymForVirtualKey(virtualKey);
@@ -59,8 +71,7 @@ bool X11KeyState::pressed(int virtualKey) {
     if (code == 0) return false;
     if (xiOpcode_ >= 0) drainRawPresses();
     bool since = pressedSince_.erase(code) != 0;
-    char keys[32];
-    XQueryKeymap(display_, keys);
+    const char* keys = keymap();
     bool down = (keys[code / 8] & (1 << (code % 8))) != 0;
     return since || down;
 }

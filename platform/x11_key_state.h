@@ -2,6 +2,7 @@
 // previous poll of each key, plus the keys held down now (XQueryKeymap).
 #pragma once
 
+#include <chrono>
 #include <set>
 
 #include "platform/key_state.h"
@@ -19,9 +20,12 @@ public:
 
 private:
     void drainRawPresses();
+    const char* keymap();
     _XDisplay* display_ = nullptr;
     int xiOpcode_ = -1;
     std::set<unsigned> pressedSince_;
+    char keymap_[32] = {};
+    std::chrono::steady_clock::time_point keymapRead_{};
 };
 
 // The X keysym of a Windows virtual-key code of a media key; 0 for other codes.
