@@ -52,8 +52,8 @@ void X11KeyState::drainRawPresses() {
 }
 
 // The loop asks for its five keys one after the other, every pass: one reading of the keymap
-// serves them all. Each reading is a round trip to the X server, and five of them a pass were
-// most of what the player cost while idle.
+// serves them all. Each reading is a round trip to the X server; the four saved a pass were a
+// fifth of what the idle player cost.
 const char* X11KeyState::keymap() {
     const auto now = std::chrono::steady_clock::now();
     if (now - keymapRead_ > std::chrono::milliseconds(10)) {
