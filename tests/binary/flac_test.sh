@@ -150,5 +150,8 @@ listen
 check "it plays at its own rate: 1000 Hz (heard $HEARD_FREQ)" near "$HEARD_FREQ" 1000 20
 check "its position reaches 00:00:03" wait_since_mark "text 12 Position:00:00:03" 4
 mark_trace
+# 00:00:03 shows from 2.76 s of real time on; the last 0.14 s of the file and the
+# sound server's buffer are still to be heard then.
+sleep 0.6
 silent "after the end"
 check "the end starts no other file, auto-next or not" test "$(since_mark | grep -c '^text 2 File:')" -eq 0
