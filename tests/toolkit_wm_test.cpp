@@ -3,6 +3,7 @@
 // its close command reaches the player as a close event.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -164,6 +165,38 @@ TEST_F(ToolkitWindowManagerTest, TheManagersCloseCommandIsACloseEvent) {
     EXPECT_TRUE(close.acted);
     EXPECT_EQ(close.events, (std::vector<ToolkitEvent>{{CloseEvent, AboutWindow, 0}}));
     EXPECT_TRUE(tk.windowExists(AboutWindow));
+}
+
+// A window manager that was killed leaves its mark on the root window, naming a window that is
+// gone. The toolkit must see that no manager runs: no waiting for a frame, focus by the last
+// window opened, topmost by raising, and no X error from asking the dead window.
+TEST(ToolkitWithoutWindowManager, AManagerThatEndedAndLeftItsMarkIsNotTakenForOne) {
+    ASSERT_TRUE(displayAvailable());
+    XProbe x;
+    ASSERT_FALSE(windowManagerUp(x)) << "a window manager runs on this display";
+    const Window gone = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(x.display(), gone);
+    const Atom check = XInternAtom(x.display(), "_NET_SUPPORTING_WM_CHECK", False);
+    const long value = static_cast<long>(gone);
+    XChangeProperty(x.display(), DefaultRootWindow(x.display()), check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    XSync(x.display(), False);
+
+    {
+        FltkToolkit tk;
+        ASSERT_TRUE(tk.openWindow(MainWindow, 100, 120, 300, 100, "main", FixedStyle));
+        settle(tk);
+        EXPECT_EQ(tk.windowX(MainWindow), 100);
+        EXPECT_EQ(tk.windowY(MainWindow), 120);
+        EXPECT_EQ(tk.activeWindow(), MainWindow);
+        tk.setTopmost(MainWindow, true);
+        settle(tk);
+        EXPECT_TRUE(tk.windowExists(MainWindow));
+        EXPECT_TRUE(x.netWmState(tk.windowHandle(MainWindow)).empty()) << "a state asked of no manager";
+        tk.closeWindow(MainWindow);
+    }
+    XDeleteProperty(x.display(), DefaultRootWindow(x.display()), check);
+    XFlush(x.display());
 }
 
 }  // namespace
