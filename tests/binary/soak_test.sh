@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real player left to itself: auto-next through a folder of 200 one-second MP3 songs with a
-# few broken files of the same type among them. It must play through them all, and its open
-# file descriptors and resident memory must stay flat from the 20th song to the 200th.
+# The real player left to itself: auto-next through a folder of 200 one-second MP3 songs of
+# several encodings with a few broken files of the same type among them. It must play through
+# them all, and its open file descriptors and resident memory must stay flat from the 20th
+# song to the 200th.
 # Long: CTest label "long", left out of the default run.
 # Usage (inside tests/harness.sh): soak_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
@@ -11,9 +12,17 @@ source "$(dirname "$0")/hardening_lib.sh"
 songs=200
 folder="$WORK/soak"
 mkdir -p "$folder"
-# Four tones, copied under 200 names: making each one apart would take longer than the run.
+# Four tones in four kinds of MP3, copied under 200 names (making each one apart would take
+# longer than the run): constant and variable bit rates, stereo and mono, 44.1, 48, 32 and
+# 22.05 kHz, a title in an ID3v1 tag, in an ID3v2 tag, or none.
 freqs=(330 440 550 660)
-for i in 0 1 2 3; do make_song "$WORK/tone-$i.mp3" "${freqs[$i]}" 1 "Soak ${freqs[$i]}"; done
+encodings=("-b 192 --id3v1-only --tt Soak-330" "-V 4 -m m --resample 48 --id3v2-only --tt Soak-440"
+    "-b 128 -m j --resample 32" "-b 64 -m m --resample 22.05 --id3v1-only --tt Soak-660")
+for i in 0 1 2 3; do
+    sox -n -r 44100 -c 2 "$WORK/tone.wav" synth 1 sine "${freqs[$i]}" vol 0.5 2>/dev/null
+    # shellcheck disable=SC2086
+    lame --quiet ${encodings[$i]} "$WORK/tone.wav" "$WORK/tone-$i.mp3"
+done
 for n in $(seq -w 1 $songs); do cp "$WORK/tone-$((10#$n % 4)).mp3" "$folder/song-$n.mp3"; done
 
 # Broken files under the song's type: the player says it cannot play one and skips to the next.
