@@ -106,6 +106,7 @@ bool FltkToolkit::openWindow(int window, int x, int y, int width, int height, co
 }
 
 void FltkToolkit::placeWindow(Window& w, int x, int y, int width, int height) {
+    position_ = Position{};
     // FLTK keeps the client at the position it is given and lets the frame sit around it.
     const ::Window xid = fl_xid(w.widget);
     const x11::FrameExtents e = x11::frameExtents(xid);
@@ -133,6 +134,7 @@ void FltkToolkit::closeWindow(int window) {
     }
     std::erase_if(controls_, [window](const auto& entry) { return entry.second.window == window; });
     fltk::PlayerWindow* widget = it->second.widget;
+    position_ = Position{};
     windows_.erase(it);
     widget->hide();
     // Deleted at the next event pass, so that a callback running now never sees it vanish.
@@ -171,22 +173,28 @@ void FltkToolkit::setWindowColor(int window, uint32_t rgb) {
     w->widget->redraw();
 }
 
+// The frame's position costs two round trips to the X server. The main loop asks for x and then
+// y in every pass, about ten times a second: one reading serves both.
+const FltkToolkit::Position& FltkToolkit::framePosition(Window& w) {
+    const ::Window xid = fl_xid(w.widget);
+    const auto now = std::chrono::steady_clock::now();
+    if (position_.xid != xid || now - position_.read > std::chrono::milliseconds(10)) {
+        int x = w.widget->x(), y = w.widget->y();
+        x11::clientPosition(xid, x, y);
+        const x11::FrameExtents e = x11::frameExtents(xid);
+        position_ = Position{xid, x - e.left, y - e.top, now};
+    }
+    return position_;
+}
+
 int FltkToolkit::windowX(int window) {
     Window* w = findWindow(window);
-    if (!w) return 0;
-    int x = w->widget->x(), y = w->widget->y();
-    const ::Window xid = fl_xid(w->widget);
-    x11::clientPosition(xid, x, y);
-    return x - x11::frameExtents(xid).left;
+    return w ? framePosition(*w).x : 0;
 }
 
 int FltkToolkit::windowY(int window) {
     Window* w = findWindow(window);
-    if (!w) return 0;
-    int x = w->widget->x(), y = w->widget->y();
-    const ::Window xid = fl_xid(w->widget);
-    x11::clientPosition(xid, x, y);
-    return y - x11::frameExtents(xid).top;
+    return w ? framePosition(*w).y : 0;
 }
 
 int FltkToolkit::windowWidth(int window) {

@@ -4,6 +4,7 @@
 
 #include <FL/Enumerations.H>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -135,6 +136,14 @@ private:
         int pixels = 0;
     };
 
+    // The outer position of a window as last read from the X server, and when.
+    struct Position {
+        unsigned long xid = 0;
+        int x = 0;
+        int y = 0;
+        std::chrono::steady_clock::time_point read{};
+    };
+
     static void timerFired(void* data);
     static void instanceReadable(int fd, void* data);
 
@@ -144,6 +153,7 @@ private:
     Control* addControl(int control, Kind kind, Fl_Widget* widget);
     void removeControl(int control);
     void placeWindow(Window& w, int x, int y, int width, int height);
+    const Position& framePosition(Window& w);
     void refreshInstanceWatch();
     Fl_RGB_Image* pictureOf(uint64_t image);
 
@@ -162,6 +172,7 @@ private:
     WindowCallback callback_;
     InstanceLock* instance_ = nullptr;
     int watchedDescriptor_ = -1;
+    Position position_;
 };
 
 }  // namespace orlina
