@@ -12,6 +12,7 @@
 #include "app/constants.h"
 #include "app/player_state.h"
 #include "platform/platform.h"
+#include "playlist/name_order.h"
 #include "playlist/playlist.h"
 #include "ui/display_format.h"
 
@@ -108,13 +109,21 @@ void buildPlaylist(const std::string& path) {
     const std::string suffix = songSuffix(path);
     const int64_t capacity = std::min<int64_t>(MaxPlaylistEntries, static_cast<int64_t>(s.entries.size()) - 1);
     std::vector<std::string> names;
-    // The first songs in listing order fill the table; once it is full the rest are not read.
-    while (!suffix.empty() && static_cast<int64_t>(names.size()) < capacity) {
+    // readdir gives the names in the file system's own order (hash order on ext4), which would
+    // play an album scrambled: every song is read, the names are put in a file manager's order,
+    // and the first ones fill the table.
+    while (!suffix.empty()) {
         const dirent* entry = readdir(dir);
         if (!entry) break;
         if (endsWithIgnoringCase(entry->d_name, suffix) && isSongFile(dir, entry)) names.emplace_back(entry->d_name);
     }
     closedir(dir);
+    const auto kept = static_cast<size_t>(std::max<int64_t>(capacity, 0));
+    if (names.size() > kept) {
+        std::nth_element(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(kept), names.end(), listsBefore);
+        names.resize(kept);
+    }
+    std::sort(names.begin(), names.end(), listsBefore);
 
     s.playlistCount = static_cast<int64_t>(names.size());
     for (int64_t i = 1; i <= capacity; ++i) {

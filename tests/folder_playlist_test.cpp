@@ -11,6 +11,7 @@
 
 #include "app/constants.h"
 #include "app/player_state.h"
+#include "playlist/name_order.h"
 #include "playlist/playlist.h"
 #include "tests/doubles/simple_doubles.h"
 #include "tests/scratch_folder.h"
@@ -21,15 +22,6 @@ namespace {
 using testing::ScratchFolder;
 using testing::TestPlatform;
 using testing::WorkingFolder;
-
-// The names of a folder in the order the file system lists them, as the playlist must keep it.
-std::vector<std::string> listingOrder(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (const dirent* e = readdir(dir)) names.emplace_back(e->d_name);
-    closedir(dir);
-    return names;
-}
 
 class FolderPlaylist : public ::testing::Test {
 protected:
@@ -43,13 +35,6 @@ protected:
         return {s.entries.begin() + 1, s.entries.begin() + 1 + s.playlistCount};
     }
     std::vector<std::string> listItems() { return tk.controls[PlaylistList].items; }
-    // The names of the folder that the build should keep, in listing order.
-    std::vector<std::string> expectedOrder(const std::set<std::string>& wanted) const {
-        std::vector<std::string> names;
-        for (const auto& n : listingOrder(folder.path()))
-            if (wanted.count(n)) names.push_back(n);
-        return names;
-    }
     void touch(std::initializer_list<std::string> names) {
         for (const auto& n : names) folder.write(n, "x");
     }
@@ -65,7 +50,7 @@ TEST_F(FolderPlaylist, CollectsFilesOfTheCurrentSongsType) {
     WorkingFolder here(folder.path());
     buildPlaylist(folder / "a.mp3");
     EXPECT_EQ(state().playlistCount, 2);
-    EXPECT_EQ(entries(), expectedOrder({"a.mp3", "b.mp3"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a.mp3", "b.mp3"}));
     EXPECT_EQ(state().lastFolder, folder.path() + "/");
     EXPECT_EQ(state().entries[0], "");
     const auto* count = tk.lastDrawnAt(610, 0);
@@ -87,7 +72,7 @@ TEST_F(FolderPlaylist, ExtensionsMatchWithoutRegardToCase) {
     WorkingFolder here(folder.path());
     for (const char* playing : {"a.mp3", "A.MP3", "/elsewhere/Some.Mp3"}) {
         buildPlaylist(playing);
-        EXPECT_EQ(entries(), expectedOrder({"a.mp3", "A.MP3", "b.Mp3"})) << playing;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"A.MP3", "a.mp3", "b.Mp3"})) << playing;
     }
 }
 
@@ -113,22 +98,52 @@ TEST_F(FolderPlaylist, WhichSongTypesCollect) {
     }
 }
 
-TEST_F(FolderPlaylist, KeepsTheFirst1024InListingOrder) {
+// The whole folder is read and ordered before the table is filled: the songs kept are the first
+// 1024 by name, whatever order the file system lists them in.
+TEST_F(FolderPlaylist, KeepsTheFirst1024ByName) {
     WorkingFolder here(folder.path());
-    std::set<std::string> all;
-    for (int i = 0; i < 5000; ++i) {
-        std::string name = "song" + std::to_string(i) + ".mp3";
-        folder.write(name, "");
-        all.insert(name);
-    }
+    for (int i = 4999; i >= 0; --i) folder.write("song" + std::to_string(i) + ".mp3", "");
     buildPlaylist("song1.mp3");
     EXPECT_EQ(state().playlistCount, 1024);
     EXPECT_EQ(state().entries.size(), 1025u);
-    std::vector<std::string> order = expectedOrder(all);
-    order.resize(1024);
-    EXPECT_EQ(entries(), order);
-    EXPECT_EQ(listItems().size(), 1024u);
+    std::vector<std::string> first;
+    for (int i = 0; i < 1024; ++i) first.push_back("song" + std::to_string(i) + ".mp3");
+    EXPECT_EQ(entries(), first);
+    EXPECT_EQ(listItems(), first);
     EXPECT_EQ(tk.lastDrawnAt(610, 0)->text, "Playlist Entries:1024");
+}
+
+TEST(NameOrder, ListsLikeAFileManager) {
+    // Each row: the first name lists before the second.
+    const std::pair<std::string, std::string> before[] = {
+        {"Track 2.mp3", "Track 10.mp3"},   // digit runs by value
+        {"Track 9.mp3", "track 10.mp3"},   // case ignored before the value decides
+        {"a.mp3", "B.mp3"},                // case ignored
+        {"Track 03.mp3", "Track 3.mp3"},   // equal value: bytes decide
+        {"Track 3.mp3", "track 3.mp3"},    // equal but for case: bytes decide ('T' < 't')
+        {"A.MP3", "a.mp3"},
+        {"x.mp3", "x1.mp3"},               // a name that is the start of another
+        {"99999999999999999999999.mp3", "100000000000000000000000.mp3"},  // beyond 64 bits
+        {"disc1 track9.mp3", "disc1 track10.mp3"},
+        {"disc2 track1.mp3", "disc10 track1.mp3"},
+        {"1.mp3", "a.mp3"},                // digits before letters, as in bytes
+        {"z.mp3", "\xC3\xA9.mp3"},           // bytes above ASCII after letters
+    };
+    for (const auto& [a, b] : before) {
+        EXPECT_TRUE(listsBefore(a, b)) << a << " | " << b;
+        EXPECT_FALSE(listsBefore(b, a)) << b << " | " << a;
+    }
+    EXPECT_FALSE(listsBefore("same.mp3", "same.mp3"));
+}
+
+TEST_F(FolderPlaylist, AlbumPlaysInNameOrder) {
+    touch({"Track 10.mp3", "Track 3.mp3", "track 3.MP3", "Track 2.mp3", "Track 1.mp3", "Track 03.mp3"});
+    WorkingFolder here(folder.path());
+    buildPlaylist("Track 1.mp3");
+    const std::vector<std::string> album = {"Track 1.mp3",  "Track 2.mp3", "Track 03.mp3",
+                                            "Track 3.mp3",  "track 3.MP3", "Track 10.mp3"};
+    EXPECT_EQ(entries(), album);
+    EXPECT_EQ(listItems(), album);
 }
 
 TEST_F(FolderPlaylist, OddNamesAreKeptByteForByte) {
@@ -137,7 +152,8 @@ TEST_F(FolderPlaylist, OddNamesAreKeptByteForByte) {
     for (const auto& n : odd) folder.write(n, "");
     WorkingFolder here(folder.path());
     buildPlaylist("with space.mp3");
-    std::vector<std::string> names = expectedOrder(odd);
+    const std::vector<std::string> names = {"*.mp3", "-dash.mp3", "back\\slash.mp3", "caf\xE9.mp3",
+                                            "it's \"quoted\".mp3", "line\nbreak.mp3", "with space.mp3"};
     EXPECT_EQ(entries(), names);
     std::vector<std::string> items = listItems();
     ASSERT_EQ(items.size(), names.size());
@@ -156,7 +172,7 @@ TEST_F(FolderPlaylist, SymbolicLinksCountByWhatTheyPointAt) {
     ASSERT_EQ(mkfifo((folder / "pipe.mp3").c_str(), 0600), 0);
     WorkingFolder here(folder.path());
     buildPlaylist("real.mp3");
-    EXPECT_EQ(entries(), expectedOrder({"real.mp3", "link.mp3"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link.mp3", "real.mp3"}));
 }
 
 TEST_F(FolderPlaylist, ListIsRefilledOnlyWhenItWouldShowOtherSongs) {

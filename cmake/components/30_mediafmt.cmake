@@ -9,7 +9,7 @@ orlina_add_test(NAME header_scan_test SOURCES tests/header_scan_test.cpp LIBS or
 orlina_add_test(NAME id3v1_tag_test SOURCES tests/id3v1_tag_test.cpp LIBS orlina_media LABELS logic)
 orlina_add_test(NAME display_format_test SOURCES tests/display_format_test.cpp LIBS orlina_display orlina_doubles LABELS logic)
 
-add_library(orlina_playlist STATIC playlist/folder_playlist.cpp playlist/navigation.cpp playlist/random_draw.cpp)
+add_library(orlina_playlist STATIC playlist/folder_playlist.cpp playlist/name_order.cpp playlist/navigation.cpp playlist/random_draw.cpp)
 target_link_libraries(orlina_playlist PUBLIC orlina_display orlina_state)
 orlina_add_test(NAME folder_playlist_test SOURCES tests/folder_playlist_test.cpp LIBS orlina_playlist orlina_doubles LABELS logic)
 orlina_add_test(NAME navigation_test SOURCES tests/navigation_test.cpp LIBS orlina_playlist orlina_doubles LABELS logic)

@@ -3,3 +3,4 @@
 orlina_binary_test(playback_test)
 orlina_binary_test(volume_features_test)
 orlina_binary_test(section_speed_test)
+orlina_binary_test(playlist_order_test)
