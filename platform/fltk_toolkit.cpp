@@ -110,15 +110,25 @@ void FltkToolkit::placeWindow(Window& w, int x, int y, int width, int height) {
     // FLTK keeps the client at the position it is given and lets the frame sit around it.
     const ::Window xid = fl_xid(w.widget);
     const x11::FrameExtents e = x11::frameExtents(xid);
-    w.widget->resize(x + e.left, y + e.top, width, height);
-    if (!(e.left || e.top || e.right || e.bottom)) return;
-    // A window manager moves the frame in its own time; the caller reads the position next.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     int cx = 0, cy = 0;
+    // A manager that refused before may have given in since: the last move asked for is done.
+    if (w.movesRefused && x11::clientPosition(xid, cx, cy) && cx == w.askedX && cy == w.askedY)
+        w.movesRefused = false;
+    w.askedX = x + e.left;
+    w.askedY = y + e.top;
+    w.widget->resize(w.askedX, w.askedY, width, height);
+    if (!(e.left || e.top || e.right || e.bottom)) return;
+    // A window manager moves the frame in its own time; the caller reads the position next, so
+    // the move is waited for. One that refuses moves (as tiling managers do) would make every
+    // later move wait in vain, and centring asks for one in every pass of the main loop: after
+    // one refusal, moves are only asked for.
+    if (w.movesRefused) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (x11::clientPosition(xid, cx, cy) && cx == x + e.left && cy == y + e.top) return;
+        if (x11::clientPosition(xid, cx, cy) && cx == w.askedX && cy == w.askedY) return;
         Fl::wait(0.005);
     }
+    w.movesRefused = true;
 }
 
 void FltkToolkit::closeWindow(int window) {

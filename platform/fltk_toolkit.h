@@ -109,6 +109,10 @@ private:
         fltk::PlayerWindow* widget = nullptr;
         std::string title;  // as given
         bool resizable = false;
+        // Set when the window manager left a move undone for the whole wait: later moves are
+        // asked for without waiting until one of them is seen done.
+        bool movesRefused = false;
+        int askedX = 0, askedY = 0;  // client position of the last move asked for
     };
 
     struct Control {

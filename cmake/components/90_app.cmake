@@ -53,9 +53,12 @@ orlina_add_test(NAME x11_key_state_test SOURCES tests/x11_key_state_test.cpp LIB
 # Tests of the real player binary under Xvfb and PulseAudio.
 add_executable(orlina-xtool tests/binary/xtool.cpp)
 target_link_libraries(orlina-xtool PRIVATE PkgConfig::XI)
+add_executable(orlina-refusing-wm tests/binary/refusing_wm.cpp)
+target_link_libraries(orlina-refusing-wm PRIVATE PkgConfig::XI)
+# Arguments after the name are passed on to the script after the player and the X tool.
 function(orlina_binary_test name)
   add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/binary/${name}.sh
-    $<TARGET_FILE:orlina-player> $<TARGET_FILE:orlina-xtool>)
+    $<TARGET_FILE:orlina-player> $<TARGET_FILE:orlina-xtool> ${ARGN})
   set_tests_properties(${name} PROPERTIES LABELS binary TIMEOUT 300)
 endfunction()
 orlina_binary_test(startup_test)
