@@ -16,6 +16,7 @@
 #include "playback/movie_mode.h"
 #include "platform/platform.h"
 #include "playlist/playlist.h"
+#include "settings/settings_file.h"
 #include "ui/display_format.h"
 
 namespace orlina {
@@ -105,6 +106,7 @@ void loadMusicButton(int eventType) {
     PlayerState& s = state();
     s.flacActive = 0;
     if (eventType == EventLeftClick) {
+        writePendingSettings();  // the dialog holds the loop
         loadMusicFile(toolkit().openFileDialog(DialogTitle, s.lastFolder, DialogFilter, 0));
         return;
     }

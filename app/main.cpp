@@ -19,6 +19,7 @@
 #include "platform/unix_instance_lock.h"
 #include "platform/x11_key_state.h"
 #include "platform/xdg_shell_folders.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ int displayLost(Display*) {
     std::fflush(stderr);
     _Exit(1);
 }
+
+orlina::TraceLog* settingsTrace = nullptr;
+
+void traceSettingsWritten() { settingsTrace->line("settings written"); }
 
 bool displayAvailable() {
     Display* probe = XOpenDisplay(nullptr);
@@ -79,6 +84,8 @@ int main(int argc, char** argv) {
         tracedDevice = std::make_unique<TracingMediaDevice>(device, *trace);
         facilities.toolkit = tracedToolkit.get();
         facilities.device = tracedDevice.get();
+        settingsTrace = trace.get();
+        setSettingsWrittenObserver(traceSettingsWritten);
     }
     installPlatform(facilities);
     fltk.watchInstance(&instance);

@@ -89,6 +89,8 @@ bool runPass() {
     } else if (s.eventCode == 0) {
         idlePass();
     }
+    // The saves of this pass reach the file once, with the values they left.
+    writePendingSettings();
     clock().sleepMs(1);
     return s.quitRequested != 1;
 }

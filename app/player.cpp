@@ -120,7 +120,10 @@ std::string getShellFolder(int folderId) { return shellFolders().folderPath(fold
 
 int64_t instanceCallback(int, int64_t message, int64_t, int64_t) {
     if (message != state().activateMessage) return ToolkitGoOn;
-    // A newer instance takes over: end at once, saving nothing.
+    // A newer instance takes over: end at once, saving nothing new; a save of the pass that was
+    // interrupted still reaches the file.
+    writePendingSettings();
+    syncSettings();
     releaseToolkitObjects();
     std::exit(0);
 }
@@ -164,6 +167,8 @@ void shutDown() {
         channel::stop(ChannelNumber);
         channel::close(ChannelNumber);
     }
+    writePendingSettings();
+    syncSettings();
     releaseToolkitObjects();
 }
 

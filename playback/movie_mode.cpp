@@ -36,6 +36,7 @@ constexpr int AdvancedBottomGap = 350;
 
 void loadMovie() {
     PlayerState& s = state();
+    writePendingSettings();  // the dialog holds the loop
     s.movieFile = toolkit().openFileDialog(MovieDialogTitle, "", MovieDialogFilter, 0);
     if (s.movieFile.empty()) return;
     loadMovieFile(s.movieFile);
@@ -45,6 +46,7 @@ bool loadMovieFile(const std::string& path) {
     PlayerState& s = state();
     s.movieFile = path;
     if (!movieFacility().load(MovieNumber, s.movieFile)) {
+        writePendingSettings();  // the message box holds the loop
         toolkit().messageBox("Error", "Can't load the movie...");
         return false;
     }

@@ -19,6 +19,10 @@ namespace {
 
 constexpr size_t FixedBytes = 6;
 
+bool writePending = false;  // a save was asked for since the last write
+bool unsynced = false;      // a write is not yet known to be on the disk
+void (*writtenObserver)() = nullptr;
+
 std::string settingsPath() { return state().settingsFolder + SettingsFileName; }
 
 // Interrupted calls are retried; everything else is the caller's failure.
@@ -149,9 +153,18 @@ void loadSettings() {
     s.savedY = s.windowY;
 }
 
-// The new record goes to a file of its own first and replaces the old one in a single rename,
-// so a crash or a full disk in the middle of a save leaves the previous record whole.
-void saveSettings() {
+void saveSettings() { writePending = true; }
+
+void writePendingSettings() {
+    if (!writePending) return;
+    writeSettings();
+}
+
+// The new record goes to a file of its own first and replaces the old one in a single rename, so
+// a reader never sees half a record and a full disk in the middle of a save leaves the previous
+// record whole. No flush here: on a busy disk it can take long, and this runs in the loop.
+void writeSettings() {
+    writePending = false;
     const std::string record = encodeRecord();
     std::string temporary;
     int fd = -1;
@@ -162,14 +175,28 @@ void saveSettings() {
     }
     if (fd < 0) return;
 
-    bool written = writeAll(fd, record) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, record);
     if (::close(fd) != 0) written = false;
     if (!written || ::rename(temporary.c_str(), settingsPath().c_str()) != 0) {
         ::unlink(temporary.c_str());
         return;
     }
+    unsynced = true;
+    if (writtenObserver) writtenObserver();
+}
+
+void syncSettings() {
+    if (!unsynced) return;
+    unsynced = false;
+    const int fd = ::open(settingsPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
     syncFolder();
 }
+
+void setSettingsWrittenObserver(void (*observer)()) { writtenObserver = observer; }
 
 bool createSettings() {
     if (::mkdir(state().settingsFolder.c_str(), 0755) != 0) return false;
@@ -177,7 +204,7 @@ bool createSettings() {
     int fd = ::open(settingsPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
     state().lastFolder = workingFolder();
-    saveSettings();
+    writeSettings();
     return true;
 }
 

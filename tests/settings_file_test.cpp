@@ -103,7 +103,7 @@ TEST_F(SettingsFile, SavedBytesAndWhatTheyReadBackAs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setRecord(c.volume, c.autoNext, c.x, c.y, c.lastFolder);
-        saveSettings();
+        writeSettings();
         EXPECT_EQ(readFile(file), c.bytes);
         expectOnlySettingsFile();
 
@@ -179,13 +179,42 @@ TEST_F(SettingsFile, LoadingCreatesAMissingFileEmptyAndKeepsValuesWhenItCannotOp
 
 TEST_F(SettingsFile, AShorterRecordReplacesALongerOneCompletely) {
     setRecord(80, 1, 400, 440, "C:\\Music\\Rock\\");
-    saveSettings();
+    writeSettings();
     state().lastFolder = "C:\\Music\\";
-    saveSettings();
+    writeSettings();
     EXPECT_EQ(readFile(file), bytesOf({0x50, 0x01, 0x90, 0x01, 0xB8, 0x01}) + "C:\\Music\\");
     EXPECT_EQ(fs::file_size(file), 15u);
     loadSettings();
     EXPECT_EQ(state().lastFolder, "C:\\Music\\");
+}
+
+int writesSeen = 0;
+void countWrite() { ++writesSeen; }
+
+// Saves mark the record; the write at the end of the pass puts the last values in the file once.
+TEST_F(SettingsFile, SavesOfOnePassAreWrittenOnceWithTheLastValues) {
+    setSettingsWrittenObserver(countWrite);
+    writesSeen = 0;
+    setRecord(10, 0, 400, 440, "/m/");
+    writeSettings();
+    writesSeen = 0;
+
+    setRecord(20, 0, 400, 440, "/m/");
+    saveSettings();
+    state().windowX = 300;
+    saveSettings();
+    EXPECT_EQ(readFile(file), bytesOf({0x0A, 0x00, 0x90, 0x01, 0xB8, 0x01}) + "/m/") << "a save wrote at once";
+    writePendingSettings();
+    EXPECT_EQ(readFile(file), bytesOf({0x14, 0x00, 0x2C, 0x01, 0xB8, 0x01}) + "/m/");
+    EXPECT_EQ(writesSeen, 1);
+
+    state().songVolume = 30;  // changed without a save: not the file's business
+    writePendingSettings();
+    EXPECT_EQ(writesSeen, 1);
+    EXPECT_EQ(readFile(file)[0], 0x14);
+    syncSettings();
+    expectOnlySettingsFile();
+    setSettingsWrittenObserver(nullptr);
 }
 
 TEST_F(SettingsFile, FirstRunWritesZerosAndTheWorkingFolder) {
@@ -229,7 +258,7 @@ TEST_F(SettingsFile, PathSizeTellsNothingFolderAndFile) {
 // and refuses the rest, as a full disk would.
 TEST_F(SettingsFile, ASaveThatRunsOutOfSpaceKeepsTheOldRecord) {
     setRecord(80, 1, 400, 440, "/old/folder/");
-    saveSettings();
+    writeSettings();
     const std::string old = readFile(file);
     ASSERT_EQ(old.size(), 18u);
 
@@ -240,7 +269,7 @@ TEST_F(SettingsFile, ASaveThatRunsOutOfSpaceKeepsTheOldRecord) {
     tiny.rlim_cur = 8;
     auto previous = ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    saveSettings();
+    writeSettings();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
 
@@ -251,7 +280,7 @@ TEST_F(SettingsFile, ASaveThatRunsOutOfSpaceKeepsTheOldRecord) {
 // Root writes anywhere, so the read-only folder is tried by an unprivileged child process.
 TEST_F(SettingsFile, ASaveIntoAReadOnlyFolderFailsQuietly) {
     setRecord(80, 1, 400, 440, "/old/");
-    saveSettings();
+    writeSettings();
     const std::string old = readFile(file);
     ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
@@ -261,7 +290,7 @@ TEST_F(SettingsFile, ASaveIntoAReadOnlyFolderFailsQuietly) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        saveSettings();
+        writeSettings();
         ::_exit(0);
     }
     int status = 0;
@@ -278,7 +307,7 @@ TEST_F(SettingsFile, ASaveThatCannotReplaceTheFileLeavesNoTemporaryFile) {
     fs::create_directory(file);
     writeFile(file + "/inside", "x");
     setRecord(80, 1, 400, 440, "/m/");
-    saveSettings();
+    writeSettings();
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_EQ(readFile(file + "/inside"), "x");
     expectOnlySettingsFile();

@@ -6,6 +6,7 @@
 #include "app/constants.h"
 #include "app/player_state.h"
 #include "platform/platform.h"
+#include "settings/settings_file.h"
 #include "ui/skin_images.h"
 
 namespace orlina {
@@ -37,6 +38,8 @@ void showAbout() {
 // Everything but a close request is thrown away here, and the first close request, from any
 // window, is spent on the About box: closing MainWindow now does not end the player.
 void runAboutBox() {
+    // The loop is held until the box closes: what this pass saved is written first.
+    writePendingSettings();
     showAbout();
     PlayerState& s = state();
     do {

@@ -3,7 +3,7 @@ add_library(orlina_mpv_movie STATIC platform/mpv_movie_facility.cpp platform/mpv
 target_link_libraries(orlina_mpv_movie PUBLIC orlina_state PkgConfig::MPV PkgConfig::XI)
 
 add_library(orlina_movie_mode STATIC playback/movie_mode.cpp)
-target_link_libraries(orlina_movie_mode PUBLIC orlina_state orlina_channel orlina_display)
+target_link_libraries(orlina_movie_mode PUBLIC orlina_state orlina_channel orlina_display orlina_settings)
 
 orlina_add_test(NAME mpv_movie_facility_test
   SOURCES tests/movie/mpv_movie_facility_test.cpp tests/movie/movie_fixtures.cpp tests/movie/x11_window.cpp

@@ -6,7 +6,7 @@ add_library(orlina_placement STATIC ui/placement.cpp)
 target_link_libraries(orlina_placement PUBLIC orlina_state)
 
 add_library(orlina_about STATIC ui/about_box.cpp)
-target_link_libraries(orlina_about PUBLIC orlina_state)
+target_link_libraries(orlina_about PUBLIC orlina_state orlina_settings)
 
 orlina_add_test(NAME settings_file_test SOURCES tests/settings_file_test.cpp LIBS orlina_settings LABELS logic)
 orlina_add_test(NAME placement_test SOURCES tests/placement_test.cpp LIBS orlina_placement orlina_doubles LABELS logic)

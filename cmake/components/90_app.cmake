@@ -55,6 +55,8 @@ add_executable(orlina-xtool tests/binary/xtool.cpp)
 target_link_libraries(orlina-xtool PRIVATE PkgConfig::XI)
 add_executable(orlina-refusing-wm tests/binary/refusing_wm.cpp)
 target_link_libraries(orlina-refusing-wm PRIVATE PkgConfig::XI)
+add_library(orlina-slow-fsync MODULE tests/binary/slow_fsync.cpp)
+target_link_libraries(orlina-slow-fsync PRIVATE ${CMAKE_DL_LIBS})
 # Arguments after the name are passed on to the script after the player and the X tool.
 function(orlina_binary_test name)
   add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/binary/${name}.sh

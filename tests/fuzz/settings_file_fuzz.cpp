@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first.savedX != first.windowX || first.savedY != first.windowY) std::abort();
     if (first.lastFolder.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) std::abort();
 
-    orlina::saveSettings();
+    orlina::writeSettings();
     if (readFile() != expectedRecord(data, size)) std::abort();
     if (!(loadFresh() == first)) std::abort();
     return 0;

@@ -9,6 +9,7 @@
 #include "app/player_state.h"
 #include "features/volume.h"
 #include "playback/movie_mode.h"
+#include "settings/settings_file.h"
 #include "tests/doubles/simple_doubles.h"
 
 namespace orlina {
@@ -331,6 +332,7 @@ TEST_F(MovieModeTest, TheSliderSeeksAndTheVolumeSliderSetsTheSoundAndIsSaved) {
     EXPECT_EQ(s.songVolume, 40);
     EXPECT_EQ(tp.movie.calls.back(), "audio 40 0");
     EXPECT_EQ(shownSongVolumes, std::vector<int64_t>{40});
+    writePendingSettings();  // as the end of the loop's pass does
     EXPECT_TRUE(std::filesystem::exists(settingsFolder / "DI3Vavadi.ini")) << "the volume is saved";
 }
 
