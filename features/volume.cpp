@@ -107,8 +107,8 @@ void volumeDownKey() {
 
 void systemVolumeFollowUp() {
     PlayerState& s = state();
-    // The reading is the mixer's cached value, so asking in every pass costs no round trip. It
-    // is followed whatever plays: the first reading may arrive after start-up has shown 0.
+    // A reading never waits for the sound server, so asking in every pass costs no round trip.
+    // It is followed whatever plays: the first reading may arrive after start-up has shown 0.
     s.mixerReading = mixerGetVolume();
     if (s.mixerReading != s.lastSystemVolume) {
         s.systemVolume = mixerGetVolume();
