@@ -103,7 +103,7 @@ void firstControlStates() {
     s.tagTitle = readTagField("titel", s.currentFile);
     tk.setWindowTitle(MainWindow, s.tagTitle.empty() ? PlainTitle : "Playing: " + s.tagTitle);
     s.quitRequested = 0;
-    showSongVolume(s.musicActive == 1 ? s.songVolume : 100);
+    showSongVolume(s.musicActive == 1 || s.flacActive == 1 ? s.songVolume : 100);
     s.systemVolume = static_cast<int64_t>(std::floor(static_cast<double>(mixerGetVolume()) / 655.0));
     showSystemVolume(s.systemVolume);
     if (s.musicActive == 1) {

@@ -129,10 +129,10 @@ void loadTrack(LoadSite site) {
     channel::close(ChannelNumber);
     channel::open(ChannelNumber, s.currentFile);
     s.songLength = static_cast<double>(channel::queryLength(ChannelNumber));
-    // 4-5: section points and slider ranges.
-    if (!isKeySite(site)) resetSection();
+    // 4-5: section points and slider ranges, the new song's at every site.
+    resetSection();
     toolkit().setMaximum(PositionSlider, roundLength(s.songLength));
-    if (!isKeySite(site)) toolkit().setMaximum(PositionBar, roundLength(s.songLength));
+    toolkit().setMaximum(PositionBar, roundLength(s.songLength));
     // 6-10: volume, displays, title.
     applySongVolume();
     showPosition(0, s.songLength);

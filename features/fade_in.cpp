@@ -33,7 +33,8 @@ void fadeDuty(const ToolkitEvent& event) {
             return;
         }
         s.fadeLevel = (s.fadeLevel + 5) % s.songVolume;
-        channel::setVolume(ChannelNumber, s.fadeLevel * ChannelScaleFactor);
+        // A muted song stays silent while the fade steps on.
+        if (s.muted == 0) channel::setVolume(ChannelNumber, s.fadeLevel * ChannelScaleFactor);
         bannerFadeActive();
     } else if (s.fadeLevel > s.songVolume - 6) {
         endFade();

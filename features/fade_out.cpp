@@ -44,7 +44,11 @@ int64_t fadeLength(double songLength) {
     return std::min<int64_t>(FadeOutMs, roundLength(songLength) / 2);
 }
 
-int64_t fadeTarget() { return std::clamp<int64_t>(toolkit().state(SongVolumeSlider), 0, 100); }
+int64_t fadeTarget() {
+    // While muted the slider shows the volume to return to, and the fades work towards silence.
+    if (state().muted == 1) return 0;
+    return std::clamp<int64_t>(toolkit().state(SongVolumeSlider), 0, 100);
+}
 
 bool channelOneFading() { return state().fadeOutActive == 1 || state().crossFadeActive == 1; }
 

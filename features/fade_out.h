@@ -10,7 +10,7 @@ namespace orlina {
 constexpr int64_t FadeOutMs = 5000;
 int64_t fadeLength(double songLength);
 
-// The song volume the fades work from: the slider's, which reads 0 while muted.
+// The song volume the fades work from: the slider's, or 0 while muted.
 int64_t fadeTarget();
 // True while a fade-out or a cross-fade decides channel 1's volume.
 bool channelOneFading();

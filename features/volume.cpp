@@ -35,20 +35,26 @@ void onSongVolumeSlider() {
         showSongVolume(v);
         s.songVolume = v;
         saveSettings();
-        sendSongVolume(v);
+        // While muted the slider sets the volume that unmuting returns to; the song stays silent.
+        if (s.muted == 0) sendSongVolume(v);
     }
     if (s.flacActive == 1) {
         int64_t v = toolkit().state(SongVolumeSlider);
         showSongVolume(v);
         s.songVolume = v;
         saveSettings();
-        soundFacility().setVolume(SoundNumber, static_cast<int>(v));
+        soundFacility().setVolume(SoundNumber, flacSoundVolume());
     }
 }
 
+int flacSoundVolume() {
+    const PlayerState& s = state();
+    return s.muted == 1 ? 0 : static_cast<int>(std::clamp<int64_t>(s.songVolume, 0, 100));
+}
+
+// The speakers' volume is the same whatever plays: the slider sets it in every mode.
 void onSystemVolumeSlider() {
     PlayerState& s = state();
-    if (!s.musicActive && !s.movieActive) return;
     s.systemVolume = toolkit().state(SystemVolumeSlider);
     showSystemVolume(s.systemVolume);
     mixerSetVolume(s.systemVolume * MixerUnitsPerPercent);
@@ -77,8 +83,8 @@ void toggleMute() {
         toolkit().setImage(MuteButton, skinImage(ImageMuted));
     } else if (s.flacActive == 1 && s.muted == 1) {
         showSongVolume(s.songVolume);
-        soundFacility().setVolume(SoundNumber, 100);
         s.muted = 0;
+        soundFacility().setVolume(SoundNumber, flacSoundVolume());
         toolkit().setImage(MuteButton, skinImage(ImageNotMuted));
     }
 }
@@ -88,7 +94,7 @@ void volumeUpKey() {
     if (!s.musicActive) return;
     s.songVolume = std::min<int64_t>(s.songVolume + 1, 100);
     showSongVolume(s.songVolume);
-    sendSongVolume(s.songVolume);
+    if (s.muted == 0) sendSongVolume(s.songVolume);  // muted: the volume to return to
 }
 
 void volumeDownKey() {
@@ -96,13 +102,15 @@ void volumeDownKey() {
     if (!s.musicActive) return;
     s.songVolume = std::max<int64_t>(s.songVolume - 1, 1);
     showSongVolume(s.songVolume);
-    sendSongVolume(s.songVolume);
+    if (s.muted == 0) sendSongVolume(s.songVolume);  // muted: the volume to return to
 }
 
 void systemVolumeFollowUp() {
     PlayerState& s = state();
+    // A reading never waits for the sound server, so asking in every pass costs no round trip.
+    // It is followed whatever plays: the first reading may arrive after start-up has shown 0.
     s.mixerReading = mixerGetVolume();
-    if (s.musicActive && s.mixerReading != s.lastSystemVolume) {
+    if (s.mixerReading != s.lastSystemVolume) {
         s.systemVolume = mixerGetVolume();
         s.lastSystemVolume = s.systemVolume;
         showSystemVolume(s.systemVolume / MixerUnitsPerPercent);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/player_state.h"
+#include "features/volume.h"
 #include "playback/media_channel.h"
 #include "platform/platform.h"
 #include "playlist/playlist.h"
@@ -34,6 +35,8 @@ bool isFlacPath(const std::string& path) {
 void startFlacSound() {
     // A file that does not decode leaves the sound held before, which then starts again.
     soundFacility().load(SoundNumber, state().currentFile);
+    // A loaded sound is at full volume: it starts at the song volume, or silent while muted.
+    soundFacility().setVolume(SoundNumber, flacSoundVolume());
     soundFacility().play(SoundNumber);
 }
 
@@ -52,6 +55,8 @@ void flacDialogLoad() {
     s.musicActive = 0;
     s.flacActive = 1;
     startFlacSound();
+    // Without a song before, the window shows 100: it shows the volume the file now plays at.
+    if (s.muted == 0) showSongVolume(s.songVolume);
     showFileLine(s.currentFile);
     takeSoundLength();
 }

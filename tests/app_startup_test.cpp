@@ -80,6 +80,28 @@ TEST_F(StartUp, CommandLineClassificationByLowerCasedEnding) {
     }
 }
 
+// The mixer answers after start-up has read it: its first reading reaches the window in the
+// first pass, whatever plays.
+TEST_F(StartUp, AMixerReadingArrivingAfterStartUpIsShownInEveryMode) {
+    for (std::string name : {"", "song.mp3", "track.flac", "clip.avi"}) {
+        resetPlayerState();
+        platform.toolkit = ToolkitDouble{};
+        platform.mixer.raw = 0;
+        if (!name.empty()) {
+            addSong(name, 1000);
+            platform.sound.decodable[(songs / name).string()] = 44100;
+            platform.movie.loadable[(songs / name).string()] = MovieDouble::Movie{};
+        }
+        start(name.empty() ? "" : (songs / name).string());
+        EXPECT_EQ(tk().text(SystemVolumeText), "0") << name;
+        platform.mixer.raw = 655 * 70;
+        passes(1);
+        EXPECT_EQ(tk().text(SystemVolumeText), "70") << name;
+        EXPECT_EQ(tk().state(SystemVolumeSlider), 70) << name;
+        std::filesystem::current_path(root);
+    }
+}
+
 TEST_F(StartUp, StoredLeftEdgeBelowTenOpensAtDefaultPosition) {
     std::filesystem::create_directories(root / "config" / "DI3Vavadi");
     std::ofstream(root / "config" / "DI3Vavadi" / "DI3Vavadi.ini", std::ios::binary)

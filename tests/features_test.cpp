@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(Features, MuteMoveSliderThenMuteAgainUnmutesToTheNewVolume) {
+TEST_F(Features, MutedSliderAndVolumeKeySetTheVolumeThatUnmuteReturnsTo) {
     startSong(70);
     tk().queueControlEvent(MuteButton);
     passes(1);
@@ -37,11 +37,16 @@ TEST_F(Features, MuteMoveSliderThenMuteAgainUnmutesToTheNewVolume) {
     EXPECT_EQ(tk().controls.at(MuteButton).image, tk().images.at(ImageMuted));
     tk().userSetState(SongVolumeSlider, 40);
     passes(1);
-    EXPECT_EQ(state().muted, 1) << "the slider does not look at mute";
+    EXPECT_EQ(state().muted, 1) << "the slider leaves the player muted";
+    EXPECT_EQ(volumeCommands(), (std::vector<std::string>{"0"})) << "muted, the slider sends nothing";
+    platform.keys.pressedOnce.insert(VkVolumeUp);
+    passes(1);
+    EXPECT_EQ(state().songVolume, 41);
+    EXPECT_TRUE(volumeCommands().empty()) << "muted, the volume key sends nothing";
     tk().queueControlEvent(MuteButton);
     passes(1);
     EXPECT_EQ(state().muted, 0);
-    EXPECT_EQ(volumeCommands(), (std::vector<std::string>{"0", "400", "400"}));
+    EXPECT_EQ(volumeCommands(), (std::vector<std::string>{"410"}));
     EXPECT_EQ(tk().controls.at(MuteButton).image, tk().images.at(ImageNotMuted));
 }
 

@@ -14,8 +14,8 @@ protected:
             platform.sound.decodable[(songs / name).string()] = 7938000;
             platform.sound.decodable[name] = 441000;
         }
+        state().songVolume = storedVolume;  // as the settings of an earlier run left it
         startWithSong("one.flac");
-        state().songVolume = storedVolume;
         passes(1);
         platform.sound.calls.clear();
         tk().drawn.clear();
@@ -23,13 +23,13 @@ protected:
     SoundDouble::Sound& sound() { return platform.sound.sounds.at(SoundNumber); }
 };
 
-TEST_F(FlacMode, CommandLineStartPlaysAtFullVolumeInFrames) {
+TEST_F(FlacMode, CommandLineStartPlaysAtTheStoredVolumeInFrames) {
     startFlac();
     EXPECT_EQ(state().flacActive, 1);
     EXPECT_EQ(state().songLength, 7938000.0);
-    EXPECT_EQ(sound().volume, 100);
+    EXPECT_EQ(sound().volume, 30);
     EXPECT_TRUE(sound().playing);
-    EXPECT_EQ(tk().text(VolumeText), "Volume:100");
+    EXPECT_EQ(tk().text(VolumeText), "Volume:30");
     EXPECT_TRUE(platform.device.takeCommands().empty()) << "the song channel is not used";
     for (int c : {SpeedSpin, SpeedSlider, ABActiveCheck, RepeatASpin, RepeatBSpin, StepSpin})
         EXPECT_FALSE(tk().enabled(c)) << c;
@@ -69,16 +69,24 @@ TEST_F(FlacMode, WindingWorksInMillisecondsAndNeverBelowOne) {
     EXPECT_EQ(platform.sound.calls.back(), "position 1500 ms");
 }
 
-TEST_F(FlacMode, MuteAndUnmuteComeBackAtFullSoundVolume) {
+TEST_F(FlacMode, MutedStaysSilentAndUnmuteComesBackAtTheSongVolume) {
     startFlac(30);
-    tk().setState(SongVolumeSlider, 30);
     tk().queueControlEvent(MuteButton);
     passes(1);
     EXPECT_EQ(sound().volume, 0);
+    // Muted, the slider and the next file keep the sound silent; the slider sets the volume to
+    // return to.
+    tk().userSetState(SongVolumeSlider, 45);
+    passes(1);
+    EXPECT_EQ(sound().volume, 0);
+    tk().queueControlEvent(NextButton);
+    passes(1);
+    EXPECT_EQ(sound().path, "two.flac");
+    EXPECT_EQ(sound().volume, 0);
     tk().queueControlEvent(MuteButton);
     passes(1);
-    EXPECT_EQ(sound().volume, 100);
-    EXPECT_EQ(tk().text(VolumeText), "Volume:30");
+    EXPECT_EQ(sound().volume, 45);
+    EXPECT_EQ(tk().text(VolumeText), "Volume:45");
 }
 
 TEST_F(FlacMode, NextPlaysTheNextFileThroughTheSameSound) {

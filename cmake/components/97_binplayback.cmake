@@ -2,5 +2,6 @@
 # and song speed, heard at the PulseAudio null sink.
 orlina_binary_test(playback_test)
 orlina_binary_test(volume_features_test)
+orlina_binary_test(volume_agreement_test)
 orlina_binary_test(section_speed_test)
 orlina_binary_test(playlist_order_test)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real player in FLAC mode, heard at the PulseAudio null sink: a FLAC file from the command
-# line at full volume whatever volume was stored, the position line counting, Pause and resume,
-# Next through a folder of FLAC files, mute coming back at full volume, Stop then Pause playing
+# line at the stored song volume, the position line counting, Pause and resume, Next through a
+# folder of FLAC files, mute coming back at the song volume shown, Stop then Pause playing
 # from the beginning, and a 48 kHz file whose times run ahead and whose end starts nothing.
 # Usage (inside tests/harness.sh): flac_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
@@ -50,11 +50,12 @@ start_player "$flacs/$first"
 MARK=0
 check "the file line names the file" wait_line_since_mark "text 2 File:$flacs/$first" 2
 check "the length shown is the file's 10 s" wait_since_mark "Songlength: 00:00:10" 2
-check "the volume shows 100, not the stored 30" wait_line_since_mark "text 13 Volume:100" 1
+check "the volume shows the stored 30" wait_line_since_mark "text 13 Volume:30" 1
 check "no song device is opened for a FLAC file" test "$(trace_count 'device OPEN')" -eq 0
 listen
 check "the sink plays ${FREQ[$first]} Hz (heard $HEARD_FREQ)" near "$HEARD_FREQ" "${FREQ[$first]}" 15
-check "at full volume (rms $HEARD_RMS)" near "$HEARD_RMS" "$FULL" 0.03
+# The sound server's volume is cubic: 30 plays at 0.027 of the full amplitude.
+check "at the stored volume 30 (rms $HEARD_RMS)" near "$HEARD_RMS" "$(awk -v f=$FULL 'BEGIN { print f * 0.027 }')" 0.003
 
 check "the position line counts the seconds" wait_since_mark "text 12 Position:00:00:02" 3
 p1=$(last_position)
@@ -83,8 +84,8 @@ check "Next names the next file in the file line" wait_line_since_mark "text 2 F
 check "Next shows the position 00:00:00 again" wait_since_mark "text 12 Position:00:00:00" 2
 hears "$second" "after Next"
 
-# The song volume slider, then mute and unmute: unmuted, the sound is at full volume again
-# while the window shows the slider's volume.
+# The song volume slider, then mute and unmute: unmuted, the sound is back at the slider's
+# volume, which the window shows.
 mark_trace
 drag 410 45 410 78
 volume_line=$(since_mark | grep '^text 13 Volume:' | tail -1)
@@ -105,7 +106,8 @@ click 407 132
 check "unmute shows the song volume $v again" wait_line_since_mark "text 13 Volume:$v" 1
 sleep 0.3
 listen
-check "unmuted, the tone is back at full volume (rms $HEARD_RMS, $middle before mute)" near "$HEARD_RMS" "$FULL" 0.03
+check "unmuted, the tone is back at volume $v (rms $HEARD_RMS, $middle before mute)" \
+    awk -v a="$HEARD_RMS" -v b="$middle" 'BEGIN { exit !(a > b * 0.8 && a < b * 1.2) }'
 
 # Stop, then Pause: the file plays again from its beginning, and while Stop is in force further
 # Pause clicks keep resuming.
