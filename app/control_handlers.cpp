@@ -74,6 +74,7 @@ void onPauseButton() {
 void onStopButton() {
     PlayerState& s = state();
     if (music() && s.stopped == 0) {
+        holdSections();  // a section on its way would start the song again
         channel::stop(ChannelNumber);
         showPosition(0, s.songLength);
         s.stopped = 1;

@@ -74,8 +74,8 @@ void openChosenSong() {
     }
 }
 
-// The playlist, the badge and the fade after a load; `chosen` is false for a click that only
-// ended FLAC mode.
+// The playlist, the badge and the fade after a load; `chosen` is false for a click other than a
+// left click, which opens no dialog.
 void finishLoad(bool chosen) {
     PlayerState& s = state();
     if (s.loadFailed == 0) {
@@ -104,7 +104,6 @@ std::string folderPart(const std::string& path) {
 
 void loadMusicButton(int eventType) {
     PlayerState& s = state();
-    s.flacActive = 0;
     if (eventType == EventLeftClick) {
         writePendingSettings();  // the dialog holds the loop
         loadMusicFile(toolkit().openFileDialog(DialogTitle, s.lastFolder, DialogFilter, 0));
@@ -115,10 +114,12 @@ void loadMusicButton(int eventType) {
 
 void loadMusicFile(const std::string& path) {
     PlayerState& s = state();
+    // Only a chosen file ends FLAC mode: a FLAC file that plays on keeps its mode, and with it
+    // the controls that pause and stop it.
+    if (path.empty()) return;
     s.flacActive = 0;
     s.currentFile = path;
     s.extension = lowerEnding(s.currentFile);
-    if (s.currentFile.empty()) return;
     channel::close(ChannelNumber);
     if (s.extension == "flac") flacDialogLoad();
     if (s.flacActive == 0) {

@@ -7,7 +7,7 @@ namespace orlina {
 
 void loadMusicButton(int eventType);
 // Loads and starts a file as the load button does once the dialog has chosen it; the empty
-// path is a cancelled dialog.
+// path is a cancelled dialog, which changes nothing.
 void loadMusicFile(const std::string& path);
 
 // The last four characters of a path, lower-cased (the whole path when it is shorter).

@@ -27,6 +27,9 @@ constexpr int SongControls[] = {PlayButton,         SongVolumeSlider, PositionSl
                                 RepeatCheck,        NextButton,       SpeedSpin,      SpeedSlider,
                                 ABActiveCheck};
 
+// The A-B and step spins: a song has them, FLAC mode disables them.
+constexpr int SectionSpins[] = {RepeatASpin, RepeatBSpin, StepSpin};
+
 void enableControlsByMode() {
     PlayerState& s = state();
     if (!s.musicActive && !s.movieActive && !s.flacActive && !s.loadFailed) {
@@ -34,10 +37,17 @@ void enableControlsByMode() {
         for (int c : SongControls) toolkit().setEnabled(c, false);
     } else if (s.musicActive == 1 && s.controlsEnabled == 0) {
         for (int c : SongControls) toolkit().setEnabled(c, true);
+        for (int c : SectionSpins) toolkit().setEnabled(c, true);
         s.controlsEnabled = 1;
     }
     showMovieNotice();
     flacControlEnabling();
+    if (s.flacActive == 1 || s.movieActive != 0) {
+        // FLAC and movie mode disable some of a song's controls and have no A-B repeat: the next
+        // song enables its controls again, and starts with the repeat off, as its box shows.
+        s.controlsEnabled = 0;
+        endSectionRepeat();
+    }
 }
 
 void watchWindowPosition() {

@@ -1,6 +1,7 @@
 #include "features/section_repeat.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -14,9 +15,31 @@ namespace orlina {
 namespace {
 
 std::atomic<bool> workerAlive{false};
+// What the last worker sent and whether the device took it; read once the worker has ended.
+std::atomic<int64_t> workerFrom{0};
+std::atomic<int64_t> workerTo{0};
+std::atomic<bool> workerRefused{false};
+// Held across a worker's send, and by the main thread when the song is stopped: a worker that
+// comes after the stop sends nothing, one that came before is followed by the stop.
+std::mutex sendMutex;
+bool sendHeld = false;  // guarded by sendMutex
 // Main thread only: the box's handler has sent the first section, and a worker was started.
 bool sectionSent = false;
 bool workerStarted = false;
+// The points of the last section the device refused (A below 0, B past the song's end, or no
+// song open). Sending them again would be refused again: until a point moves, the song plays
+// or ends as if the repeat were off, instead of a worker being started in every pass.
+bool refused = false;
+int64_t refusedA = 0;
+int64_t refusedB = 0;
+
+void noteSectionResult(int64_t code, int64_t from, int64_t to) {
+    refused = code != 0;
+    refusedA = from;
+    refusedB = to;
+}
+
+bool sectionRefused() { return refused && refusedA == state().repeatA && refusedB == state().repeatB; }
 
 int64_t stepMs() { return state().stepSeconds * 1000; }
 
@@ -68,11 +91,16 @@ void onStepSpin(int eventType) {
 }
 
 void onABActiveCheck() {
+    PlayerState& s = state();
     if (toolkit().state(ABActiveCheck) != 0) {
-        channel::playSection(ChannelNumber, state().repeatA, state().repeatB);
+        const int64_t from = s.repeatA, to = s.repeatB;
+        const int64_t code = channel::playSection(ChannelNumber, from, to);
+        noteSectionResult(code, from, to);
+        // A song stopped before the box was checked plays again: the check repeats its section.
+        if (code == 0 && s.musicActive) s.stopped = 0;
         // The last position reply was taken before the jump to A; left as it is, a reply past B
         // would have the next pass send the section again at once.
-        state().currentPosition = state().repeatA;
+        s.currentPosition = s.repeatA;
         sectionSent = true;
     } else {
         channel::play(ChannelNumber);
@@ -98,33 +126,63 @@ void onSpeedSlider() {
     channel::setSpeed(ChannelNumber, s.speed * ChannelScaleFactor);
 }
 
-bool sectionRepeatActive() { return state().musicActive && toolkit().state(ABActiveCheck) != 0; }
+bool sectionRepeatActive() {
+    return state().musicActive && toolkit().state(ABActiveCheck) != 0 && !sectionRefused();
+}
+
+void endSectionRepeat() {
+    if (toolkit().state(ABActiveCheck) != 0) toolkit().setState(ABActiveCheck, 0);
+    sectionSent = false;
+}
 
 bool sectionWorkerAlive() { return workerAlive.load(); }
 
+void holdSections() {
+    std::lock_guard<std::mutex> lock(sendMutex);
+    sendHeld = true;
+}
+
 void sectionWorker() {
-    // The points are read when the worker runs, from the main thread's latest values.
-    channel::playSection(ChannelNumber, state().repeatA.load(), state().repeatB.load());
+    {
+        std::lock_guard<std::mutex> lock(sendMutex);
+        if (!sendHeld) {
+            // The points are read when the worker runs, from the main thread's latest values.
+            const int64_t from = state().repeatA.load(), to = state().repeatB.load();
+            const bool refusedNow = channel::playSection(ChannelNumber, from, to) != 0;
+            workerFrom.store(from);
+            workerTo.store(to);
+            workerRefused.store(refusedNow);
+        }
+    }
     workerAlive.store(false);
 }
 
 void abCheck() {
     // The pass that brings the click on the box sees it checked before its handler has run, with
     // a position from before; the handler's own section comes first.
-    if (!sectionRepeatActive() || !sectionSent || workerAlive.load()) return;
+    if (!sectionSent || workerAlive.load()) return;
     PlayerState& s = state();
     if (workerStarted) {
         // Replies read while the worker was still sending name the old position at B: the
         // section would be sent twice, playback jumping back to A a moment after it began.
         workerStarted = false;
         s.currentPosition = s.repeatA;
+        noteSectionResult(workerRefused.load() ? 1 : 0, workerFrom.load(), workerTo.load());
     }
+    if (!sectionRepeatActive()) return;
+    // A song the listener stopped stays stopped: its channel reporting "stopped" is not B.
+    if (s.stopped != 0) return;
     // Playback has reached B when the last position reply is at or past it, or when the section
     // has ended and the channel reports stopped.
     bool reachedB = s.currentPosition >= s.repeatB;
     if (!reachedB) reachedB = channel::queryMode(ChannelNumber) == ModeStopped;
     if (!reachedB) return;
     s.currentPosition = s.repeatA;  // the next idle pass reads the new position
+    {
+        std::lock_guard<std::mutex> lock(sendMutex);
+        sendHeld = false;
+    }
+    workerRefused.store(false);
     workerAlive.store(true);
     workerStarted = true;
     std::thread(sectionWorker).detach();

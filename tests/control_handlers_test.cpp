@@ -128,18 +128,23 @@ TEST_F(Handlers, LoadDialogWithAnUnplayableFileKeepsThePlayerAndSaysSo) {
         << "the no-song notice does not cover the failure";
 }
 
-TEST_F(Handlers, CancelledDialogAndRightClickOnlyEndFlacMode) {
+TEST_F(Handlers, CancelledDialogAndRightClickKeepFlacMode) {
     addSong("a.mp3", 30000);
     platform.sound.decodable[(songs / "x.flac").string()] = 441000;
     std::ofstream(songs / "x.flac") << "fLaC";
     startWithSong("x.flac");
     passes(1);
     ASSERT_EQ(state().flacActive, 1);
+    const std::string playing = state().currentFile;
     tk().queueControlEvent(LoadMusicButton, EventRightClick);
-    passes(1);
-    EXPECT_EQ(state().flacActive, 0);
-    EXPECT_TRUE(tk().dialogs.empty());
-    EXPECT_TRUE(platform.sound.sounds.at(SoundNumber).playing) << "the sound plays on";
+    tk().dialogAnswers.push_back("");
+    tk().queueControlEvent(LoadMusicButton);
+    passes(3);
+    EXPECT_EQ(tk().dialogs.size(), 1u) << "only the left click opens the dialog";
+    EXPECT_EQ(state().flacActive, 1);
+    EXPECT_EQ(state().currentFile, playing);
+    EXPECT_TRUE(platform.sound.sounds.at(SoundNumber).playing);
+    for (int c : {PlayButton, PauseButton, StopButton}) EXPECT_TRUE(tk().enabled(c)) << c;
 }
 
 }  // namespace

@@ -2,3 +2,5 @@
 # window, its dialog and its error box.
 orlina_binary_test(flac_test)
 orlina_binary_test(movie_test)
+# Coming back to a song from a FLAC file and from a movie: its controls and its A-B box.
+orlina_binary_test(mode_change_test)

@@ -2,7 +2,8 @@
 # The real player in FLAC mode, heard at the PulseAudio null sink: a FLAC file from the command
 # line at the stored song volume, the position line counting, Pause and resume, Next through a
 # folder of FLAC files, mute coming back at the song volume shown, Stop then Pause playing
-# from the beginning, and a 48 kHz file whose times run ahead and whose end starts nothing.
+# from the beginning, a cancelled load dialog that leaves the file and its controls alone, and a
+# 48 kHz file whose times run ahead and whose end starts nothing.
 # Usage (inside tests/harness.sh): flac_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
@@ -135,6 +136,24 @@ mark_trace
 click 252 131
 check "the second Next names the third file" wait_line_since_mark "text 2 File:$third" 3
 hears "$third" "after the second Next"
+
+# The load dialog cancelled: FLAC mode and the file go on, and Stop still stops it.
+mark_trace
+click 332 131
+dialog=$(wait_window "^Choose File\$" 10) || die "the load dialog did not show"
+sleep 0.5
+xdotool mousemove --window "$dialog" 400 300 click 1
+sleep 0.3
+xdotool key Escape
+check "the dialog is cancelled" wait_line_since_mark "dialog Choose File -> " 5
+sleep 0.5  # a few passes of the main loop
+check "the transport controls stay enabled" test "$(since_mark | grep -cE '^disable (6|7|8)$')" -eq 0
+check "the no-song notice is not shown" test "$(since_mark | grep -c '^text 2 No Song loaded')" -eq 0
+hears "$third" "after the cancelled dialog"
+mark_trace
+click 92 131
+check "Stop still stops the file" banner_since_mark " STOPPED! "
+silent "stopped after the cancelled dialog"
 
 # ---- A 48 kHz file named in capitals, with auto-next checked. ----
 # Frames are shown at 44,100 a second, so its 2.9 s show as 3.16 s.

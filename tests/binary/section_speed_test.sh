@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real player's A-B repeat and song speed, heard at the PulseAudio sink: a section set with
-# the spin arrows loops while Active is checked and never reaches the tone after B; unchecked,
-# the song plays on; a speed of 150 runs the song half as fast again at the same pitch.
+# the spin arrows loops while Active is checked and never reaches the tone after B; Stop holds
+# until Play; unchecked, the song plays on; a speed of 150 runs the song half as fast again at
+# the same pitch. A section the device refuses is tried once, and the song then plays and ends.
 # Usage (inside tests/harness.sh): section_speed_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
@@ -67,6 +68,20 @@ check "the section plays its own tone" near "$(tone_freq "$WORK/section.raw")" 4
 max_position=$(since_mark | sed -n '/^device play MP3_1 from 0 to 2000/,$ s/^state 3 //p' | sort -n | tail -1)
 check "the position never passes B (at most $max_position)" awk -v p="$max_position" 'BEGIN { exit !(p != "" && p <= 2050) }'
 
+# Stop while Active: silence until Play, which starts the song again and the section with it.
+mark_trace
+click 92 131
+check "Stop stops the song" wait_line_since_mark "device stop MP3_1 -> 0" 2
+sleep 0.3
+record_sink 2 "$WORK/stopped.raw"
+check "stopped, the sink stays silent (rms $(tone_rms "$WORK/stopped.raw"))" less_than "$(tone_rms "$WORK/stopped.raw")" 0.005
+check "no section is sent while stopped" \
+    test "$(since_mark | sed -n '/^device stop MP3_1 -> 0$/,$p' | grep -c 'from 0 to 2000')" -eq 0
+mark_trace
+click 38 131
+check "Play starts the song from its beginning" wait_line_since_mark "device play MP3_1 from 0 -> 0" 2
+check "and the section is sent again at B" wait_line_since_mark "device play MP3_1 from 0 to 2000 -> 0" 4
+
 # Unchecked: play goes on from where it is, past B and into the later tone.
 mark_trace
 click 195 192
@@ -106,3 +121,37 @@ check "the pitch stays at 660 Hz at speed 150" near "$high" 660 15
 # The shown position is read once a pass, so only a wide bound holds on a busy machine.
 check "the position shown runs ahead of the clock: $((p2 - p1)) ms in $((t2 - t1)) ms" \
     awk -v d="$((p2 - p1))" -v t="$((t2 - t1))" 'BEGIN { exit !(d > 1.2 * t) }'
+
+# Sections the device refuses: B past the song's end (A at 5 s, B down with a step of 2 s gives
+# A + 2 s = 7 s in a 6 s song) and A below 0 (B at 1 s, A up with a step of 2 s gives B - 2 s).
+# The section is tried once; the song then plays to its end and stops there, without a worker
+# sending the refused section again pass after pass.
+make_song "$music/short.wav" 440 6
+refused_section() {  # refused_section WHAT FROM TO CLICKS...
+    local what=$1 from=$2 to=$3; shift 3
+    start_player "$music/short.wav"
+    MARK=0
+    wait_line_since_mark "device play MP3_1 -> 0" 3 || die "$what: the song did not start"
+    click 13 134
+    wait_trace "window 0 resize" 2 || die "$what: the window did not grow to the advanced view"
+    local xy
+    for xy in "$@"; do click ${xy/,/ }; done
+    mark_trace
+    click 195 192
+    check "$what: Active sends the section from $from to $to, which is refused" \
+        wait_since_mark "device play MP3_1 from $from to $to -> " 2
+    check "$what: the song plays on" test "$(since_mark | grep -c '^device play MP3_1 from .* -> 0$')" -eq 0
+    check "$what: the song ends and waits at its start" wait_line_since_mark "device Seek MP3_1 to 0 -> 0" 8
+    sleep 1
+    check "$what: the section was tried once ($(since_mark | grep -c "from $from to $to") times)" \
+        test "$(since_mark | grep -c "from $from to $to")" -eq 1
+    record_sink 1 "$WORK/refused.raw"
+    check "$what: silence after the end (rms $(tone_rms "$WORK/refused.raw"))" \
+        less_than "$(tone_rms "$WORK/refused.raw")" 0.005
+    kill "$PLAYER_PID"
+    wait "$PLAYER_PID" 2>/dev/null || true  # killed: its status says nothing
+}
+# A up five times (1 s steps), step up to 2 s, B down.
+refused_section "B past the end" 5000 7000 66,185 66,185 66,185 66,185 66,185 180,185 136,195
+# B down five times (to 1 s), step up to 2 s, A up.
+refused_section "A below 0" -1000 1000 136,195 136,195 136,195 136,195 136,195 180,185 66,185
