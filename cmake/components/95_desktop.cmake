@@ -44,3 +44,9 @@ set_tests_properties(desktop_install_test PROPERTIES LABELS install)
 
 # The URI reader's fuzzer: tests/fuzz/run_fuzzer.sh file_uri SECONDS tests/fuzz/file_uri_fuzz.cpp
 # platform/file_uri.cpp (it needs clang's libFuzzer, so it is built outside this project).
+
+# One press of a track key steps one song: the real player beside a stand-in media-key daemon
+# that grabs the keys and answers each press with a media-controls call, on a bus of the test's own.
+add_executable(orlina-keyd tests/binary/keyd.cpp)
+target_link_libraries(orlina-keyd PRIVATE PkgConfig::XI PkgConfig::SYSTEMD)
+orlina_binary_test(media_key_once_test $<TARGET_FILE:orlina-keyd>)
