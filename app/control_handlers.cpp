@@ -181,16 +181,19 @@ void nextTrackKey() {
     if (music()) loadTrack(LoadSite::NextKey);
 }
 
+void trackPress(PressSource source, TrackStep step) {
+    TrackPressPairing& presses = state().trackPresses;
+    if (!presses.admit(source, step, clock().nowMs())) return;
+    if (source == PressSource::Key) clock().sleepMs(100);
+    if (step == TrackStep::Previous) previousTrackKey();
+    else nextTrackKey();
+    presses.actedOn(step, clock().nowMs());
+}
+
 void pollMediaKeys() {
     if (keyState().pressed(VkVolumeMute)) toggleMute();
-    if (keyState().pressed(VkMediaPrevTrack)) {
-        clock().sleepMs(100);
-        previousTrackKey();
-    }
-    if (keyState().pressed(VkMediaNextTrack)) {
-        clock().sleepMs(100);
-        nextTrackKey();
-    }
+    if (keyState().pressed(VkMediaPrevTrack)) trackPress(PressSource::Key, TrackStep::Previous);
+    if (keyState().pressed(VkMediaNextTrack)) trackPress(PressSource::Key, TrackStep::Next);
     if (keyState().pressed(VkVolumeUp)) volumeUpKey();
     if (keyState().pressed(VkVolumeDown)) volumeDownKey();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/constants.h"
+#include "app/track_press_pairing.h"
 
 namespace orlina {
 
@@ -35,6 +36,8 @@ struct PlayerState {
     int64_t quitRequested = 0;
     int64_t activateMessage = 0;
     int64_t instanceMutex = 0;
+    // The two halves of a track key press that a media-key daemon also answers.
+    TrackPressPairing trackPresses;
 
     // Mode flags.
     int64_t musicActive = 0;

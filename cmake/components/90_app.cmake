@@ -15,6 +15,7 @@ add_library(orlina_app STATIC
   app/track_loader.cpp
   app/media_controls.cpp
   app/media_control_snapshot.cpp
+  app/track_press_pairing.cpp
   features/volume.cpp
   features/fade_in.cpp
   features/fade_out.cpp

@@ -97,7 +97,7 @@ expect_opens() {  # expect_opens WHAT COUNT STEPS COMMAND...
     n=$(opens_since_mark)
     check "$what: $count song(s) opened (got $n: $(opened_since_mark))" test "$n" -eq "$count"
     check "$what: the song now open is $expected" \
-        test "$(since_mark | grep '^device OPEN ' | tail -1 | cut -d'"' -f2)" = "$music/$expected"
+        test "$(since_mark | grep '^device OPEN ' | tail -1 | cut -d'"' -f2 | xargs basename)" = "$expected"
 }
 
 # ---- (a) A media-key daemon grabs the keys and answers with the media controls. ----
