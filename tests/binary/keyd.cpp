@@ -133,10 +133,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orlina-keyd: no X display\n");
         return 2;
     }
-    if (argc >= 3 && std::strcmp(argv[1], "keymap") == 0) return printKeymap(d, argv[2]);
-    if (argc != 1) {
+    if (argc == 1) return runDaemon(d);  // until killed
+    int result = 2;
+    if (argc >= 3 && std::strcmp(argv[1], "keymap") == 0) {
+        result = printKeymap(d, argv[2]);
+    } else {
         std::fprintf(stderr, "usage: orlina-keyd [keymap KEYSYM]\n");
-        return 2;
     }
-    return runDaemon(d);
+    XCloseDisplay(d);
+    return result;
 }
