@@ -46,7 +46,8 @@ void runAboutBox() {
         s.eventCode = toolkit().pollEvent().code;
         clock().sleepMs(1);
         if (s.eventCode == CloseEvent) toolkit().closeWindow(AboutWindow);
-    } while (s.eventCode != CloseEvent);
+        // A newer instance asked this one to end: the shutdown closes the box with the rest.
+    } while (s.eventCode != CloseEvent && s.quitRequested != 1);
 }
 
 }  // namespace orlina
