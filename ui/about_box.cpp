@@ -40,6 +40,7 @@ void showAbout() {
 void runAboutBox() {
     // The loop is held until the box closes: what this pass saved is written first.
     writePendingSettings();
+    HeldLoop held("the About box");
     showAbout();
     PlayerState& s = state();
     do {

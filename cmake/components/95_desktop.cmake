@@ -37,6 +37,9 @@ if(TARGET mpris_player_test)
   target_compile_definitions(mpris_player_test PRIVATE ORLINA_PLAYER_BINARY="$<TARGET_FILE:orlina-player>")
 endif()
 
+# The real player answering on a bus of the test's own while the About box or a dialog waits.
+orlina_binary_test(bus_held_loop_test)
+
 # The install tree: a menu entry the desktop accepts, the icons at every size, the binary.
 add_test(NAME desktop_install_test
   COMMAND ${CMAKE_SOURCE_DIR}/tests/desktop/desktop_install_test.sh ${CMAKE_BINARY_DIR})
