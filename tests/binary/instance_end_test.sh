@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real player ending in order, and never running twice. A second start ends the first, which
 # first waits for its A-B worker, then stops and closes its song, then lets go of the lock: it
-# exits with 0 and no device command follows the close. A close by the window ends the same way.
+# exits with 0 and no device command follows the close, also when its About box is open. A close
+# by the window ends the same way.
 # A running instance that cannot take the message (its queue full, or the process stopped)
 # keeps its socket, and the new start gives up with a message instead of opening a window.
 # Usage (inside tests/harness.sh): instance_end_test.sh PLAYER XTOOL
@@ -70,6 +71,23 @@ check "closing the window ends the player with 0 (got $EXIT_CODE)" test "$EXIT_C
 check_ordered_end "$TRACE" "closed by its window"
 check "the closed instance's run is sanitizer-clean" sanitizer_clean "$WORK/player-1.out"
 check "the closed instance removed its socket" test ! -e "$SOCKET"
+
+# --- A second start while the About box holds the loop ends the first in order too -------------
+start_player "$music/section.wav"
+held=$PLAYER_PID
+heldTrace=$TRACE
+heldOut="$WORK/player-$((${#PLAYER_PIDS[@]} - 1)).out"
+check "the About box case: the song plays" wait_trace "device play MP3_1 -> 0" 3
+click 13 104
+wait_trace "window 1 open" 3 || die "the About box did not open"
+start_player "$music/section.wav"
+wait_exit "$held" 10 >/dev/null
+check "an instance in its About box ends on a second start with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
+check_ordered_end "$heldTrace" "ended by a second start in its About box"
+check "that run is sanitizer-clean" sanitizer_clean "$heldOut"
+"$XTOOL" close "$WID"
+wait_exit "$PLAYER_PID" 10 >/dev/null
+check "the newer instance closes with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
 
 # --- A live holder with a full queue is not replaced, and no second window opens ------------------
 # A start that gives up must do so within its bounded wait; it is run directly (start_player
