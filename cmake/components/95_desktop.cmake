@@ -28,7 +28,7 @@ target_include_directories(orlina_private_bus PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_private_bus PUBLIC GTest::gtest)
 
 orlina_add_test(NAME sdbus_media_control_bus_test SOURCES tests/desktop/sdbus_media_control_bus_test.cpp
-  LIBS orlina_sdbus orlina_private_bus LABELS platform)
+  LIBS orlina_sdbus orlina_private_bus LABELS platform thread)
 
 orlina_add_test(NAME mpris_player_test SOURCES tests/desktop/mpris_player_test.cpp
   LIBS orlina_private_bus LABELS gui sound)
