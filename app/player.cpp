@@ -126,6 +126,8 @@ int64_t instanceCallback(int, int64_t message, int64_t, int64_t) {
     // process goes. The loop (or the About box's wait) ends after this pass instead, and the
     // shutdown releases everything in order; the newer instance waits for that.
     state().quitRequested = 1;
+    // A message box open now would hold the loop until the listener answers it.
+    toolkit().closeDialogs();
     return ToolkitGoOn;
 }
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The real player ending in order, and never running twice. A second start ends the first, which
 # first waits for its A-B worker, then stops and closes its song, then lets go of the lock: it
-# exits with 0 and no device command follows the close, also when its About box is open. A close
-# by the window ends the same way.
+# exits with 0 and no device command follows the close, also when its About box or a message box
+# is open. A close by the window ends the same way.
 # A running instance that cannot take the message (its queue full, or the process stopped)
 # keeps its socket, and the new start gives up with a message instead of opening a window.
 # Usage (inside tests/harness.sh): instance_end_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
+source "$(dirname "$0")/binflacmovie_lib.sh"
 setup_test "$1" "$2"
 
 SOCKET="$XDG_RUNTIME_DIR/orlina.instance"
@@ -84,6 +85,26 @@ start_player "$music/section.wav"
 wait_exit "$held" 10 >/dev/null
 check "an instance in its About box ends on a second start with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
 check_ordered_end "$heldTrace" "ended by a second start in its About box"
+check "that run is sanitizer-clean" sanitizer_clean "$heldOut"
+"$XTOOL" close "$WID"
+wait_exit "$PLAYER_PID" 10 >/dev/null
+check "the newer instance closes with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
+
+# --- A second start while a message box holds the loop: the box is closed, the end follows --------
+# (A movie that cannot be loaded brings up the "Error" box while the song plays on.)
+{ printf 'RIFF\x10\0\0\0AVI LIST'; yes 'no frames here' | head -c 4096; } >"$WORK/broken.avi"
+start_player "$music/section.wav"
+held=$PLAYER_PID
+heldTrace=$TRACE
+heldOut="$WORK/player-$((${#PLAYER_PIDS[@]} - 1)).out"
+check "the message box case: the song plays" wait_trace "device play MP3_1 -> 0" 3
+click 362 131
+choose_file "Choose the movie to play" "$WORK/broken.avi" || die "the movie dialog did not show"
+wait_window '^Error$' 10 >/dev/null || die "the message box did not show"
+start_player "$music/section.wav"
+wait_exit "$held" 10 >/dev/null
+check "an instance showing a message box ends on a second start with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
+check_ordered_end "$heldTrace" "ended by a second start in its message box"
 check "that run is sanitizer-clean" sanitizer_clean "$heldOut"
 "$XTOOL" close "$WID"
 wait_exit "$PLAYER_PID" 10 >/dev/null
