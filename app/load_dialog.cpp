@@ -106,7 +106,12 @@ void loadMusicButton(int eventType) {
     PlayerState& s = state();
     if (eventType == EventLeftClick) {
         writePendingSettings();  // the dialog holds the loop
-        loadMusicFile(toolkit().openFileDialog(DialogTitle, s.lastFolder, DialogFilter, 0));
+        std::string chosen;
+        {
+            HeldLoop held("the file dialog");
+            chosen = toolkit().openFileDialog(DialogTitle, s.lastFolder, DialogFilter, 0);
+        }
+        loadMusicFile(chosen);
         return;
     }
     finishLoad(false);

@@ -57,13 +57,15 @@ int main(int argc, char** argv) {
     }
     XSetIOErrorHandler(displayLost);
 
+    // Declared first, so let go of last: a newer instance that waits for this one to end starts
+    // only once the devices are released.
+    UnixInstanceLock instance;
     FltkToolkit fltk;
     MpvMediaDevice device;
     PulseSoundFacility sound;
     MpvMovieFacility movie;
     PulseMixer mixer;
     X11KeyState keys;
-    UnixInstanceLock instance;
     XdgShellFolders shell;
     SystemClock clock;
 

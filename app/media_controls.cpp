@@ -123,7 +123,14 @@ void mediaControlsDuty() {
     if (!bus) return;
     bus->publish(mediaControlSnapshot());
     MediaControlRequest request;
-    while (bus->poll(request)) carryOut(*bus, request);
+    bool carriedOut = false;
+    while (bus->poll(request)) {
+        carryOut(*bus, request);
+        carriedOut = true;
+    }
+    // The bus answers reads on its own thread from what was published last: a caller that asks
+    // right after its action sees the action's result, not the values from before it.
+    if (carriedOut) bus->publish(mediaControlSnapshot());
 }
 
 }  // namespace orlina

@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 
 #include "app/load_dialog.h"
 #include "app/main_loop.h"
 #include "app/player_state.h"
 #include "app/track_loader.h"
+#include "features/section_repeat.h"
 #include "features/volume.h"
 #include "media/id3v1_tag.h"
 #include "playback/flac_mode.h"
@@ -120,15 +121,17 @@ std::string getShellFolder(int folderId) { return shellFolders().folderPath(fold
 
 int64_t instanceCallback(int, int64_t message, int64_t, int64_t) {
     if (message != state().activateMessage) return ToolkitGoOn;
-    // A newer instance takes over: end at once, saving nothing new; a save of the pass that was
-    // interrupted still reaches the file.
-    writePendingSettings();
-    syncSettings();
-    releaseToolkitObjects();
-    std::exit(0);
+    // A newer instance takes over. This runs inside the toolkit's dispatching, in the middle of
+    // any step: ending here would leave the song device and the A-B worker running while the
+    // process goes. The loop (or the About box's wait) ends after this pass instead, and the
+    // shutdown releases everything in order; the newer instance waits for that.
+    state().quitRequested = 1;
+    // A message box open now would hold the loop until the listener answers it.
+    toolkit().closeDialogs();
+    return ToolkitGoOn;
 }
 
-void startUp(const std::string& commandLineArgument) {
+bool startUp(const std::string& commandLineArgument) {
     PlayerState& s = state();
     prepareSkinsAndFonts();
     s.currentIndex = 1;
@@ -138,7 +141,9 @@ void startUp(const std::string& commandLineArgument) {
     bool existed = instanceLock().create(MutexName);
     s.instanceMutex = 1;
     if (existed) {
-        instanceLock().broadcast(ActivateMessageName);
+        // Never two instances: when the running one cannot be reached or does not end, this one
+        // does not start.
+        if (!instanceLock().broadcast(ActivateMessageName)) return false;
         clock().sleepMs(100);
     }
     s.musicActive = 0;
@@ -160,9 +165,12 @@ void startUp(const std::string& commandLineArgument) {
     if (s.movieActive && !s.commandLineFile.empty() && isMovieEnding(s.extension)) {
         if (!loadMovieFile(s.commandLineFile)) s.movieActive = 0;
     }
+    return true;
 }
 
 void shutDown() {
+    // The A-B worker first: it sends to the song device, which is stopped and closed next.
+    stopSectionWorker();
     if (state().musicActive) {
         channel::stop(ChannelNumber);
         channel::close(ChannelNumber);
@@ -173,7 +181,12 @@ void shutDown() {
 }
 
 int runPlayer(const std::string& commandLineArgument) {
-    startUp(commandLineArgument);
+    if (!startUp(commandLineArgument)) {
+        std::fputs("orlina-player: another instance of the player is running but did not make way for this one "
+                   "(it does not answer, or did not end in time); this one does not start.\n",
+                   stderr);
+        return 1;
+    }
     while (runPass()) {
     }
     shutDown();

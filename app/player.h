@@ -6,10 +6,12 @@
 
 namespace orlina {
 
-// Runs start-up, the loop and shutdown on the installed platform; returns the exit code.
+// Runs start-up, the loop and shutdown on the installed platform; returns the exit code: 0, or 1
+// when another instance holds the lock and would not make way.
 int runPlayer(const std::string& commandLineArgument);
 
-void startUp(const std::string& commandLineArgument);
+// False when another instance runs and did not make way: the player must not start then.
+bool startUp(const std::string& commandLineArgument);
 void shutDown();
 
 std::string getShellFolder(int folderId);

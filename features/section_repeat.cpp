@@ -15,6 +15,17 @@ namespace orlina {
 namespace {
 
 std::atomic<bool> workerAlive{false};
+// The last worker started; joined before the next one starts and before the player ends, so that
+// no worker is left sending to a device that is being released.
+struct WorkerThread {
+    std::thread thread;
+    ~WorkerThread() {
+        if (thread.joinable()) thread.join();
+    }
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+} worker;
 // What the last worker sent and whether the device took it; read once the worker has ended.
 std::atomic<int64_t> workerFrom{0};
 std::atomic<int64_t> workerTo{0};
@@ -142,6 +153,11 @@ void holdSections() {
     sendHeld = true;
 }
 
+void stopSectionWorker() {
+    holdSections();
+    worker.join();
+}
+
 void sectionWorker() {
     {
         std::lock_guard<std::mutex> lock(sendMutex);
@@ -183,9 +199,10 @@ void abCheck() {
         sendHeld = false;
     }
     workerRefused.store(false);
+    worker.join();  // it has ended: workerAlive was false
     workerAlive.store(true);
     workerStarted = true;
-    std::thread(sectionWorker).detach();
+    worker.thread = std::thread(sectionWorker);
 }
 
 }  // namespace orlina

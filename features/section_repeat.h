@@ -21,6 +21,8 @@ void endSectionRepeat();
 void abCheck();
 // Called before the song is stopped: a worker still on its way sends nothing after the stop.
 void holdSections();
+// Before the player ends: a worker still on its way sends nothing, and is waited for.
+void stopSectionWorker();
 // Sends the section from A to B on its own thread; at most one is alive.
 void sectionWorker();
 bool sectionWorkerAlive();

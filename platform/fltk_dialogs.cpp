@@ -1,16 +1,33 @@
-// The open-file dialog and the message box.
+// The open-file dialog and the message box, and closing the message box when the program must end.
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/display_text.h"
 #include "platform/fltk_file_filter.h"
 #include "platform/fltk_toolkit.h"
 #include "platform/fltk_widgets.h"
+#include "platform/fltk_window.h"
 #include "platform/x11_window_props.h"
 
 namespace orlina {
+
+void FltkToolkit::closeDialogs() {
+    // FLTK's message box (and FLTK's own file chooser) wait until their window is hidden. The GTK
+    // file chooser cannot be reached: it runs GTK's loop, which leaves our descriptors alone, so
+    // a newer instance is heard only once the listener has answered it.
+    std::vector<Fl_Window*> dialogs;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        const bool ours = std::any_of(windows_.begin(), windows_.end(),
+                                      [w](const auto& entry) { return entry.second.widget == w; });
+        if (!ours) dialogs.push_back(w);
+    }
+    for (Fl_Window* w : dialogs) w->hide();
+}
 
 std::string FltkToolkit::openFileDialog(const std::string& title, const std::string& startFolder,
                                         const std::string& filter, int presetPattern) {

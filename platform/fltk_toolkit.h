@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/fltk_events.h"
 #include "platform/image_decoder.h"
@@ -101,6 +102,7 @@ public:
     std::string openFileDialog(const std::string& title, const std::string& startFolder, const std::string& filter,
                                int presetPattern) override;
     void messageBox(const std::string& title, const std::string& text) override;
+    void closeDialogs() override;
 
 private:
     enum class Kind { Frame, Text, Slider, Image, CheckBox, Spin, List, Progress };

@@ -1,6 +1,8 @@
 // The desktop's media controls (MPRIS on the session bus): what other programs ask of the
 // player, queued until the main loop takes it, and what the player tells them about itself.
-// Every call comes from the main thread; nothing here waits.
+// Every call comes from the main thread; nothing here waits. poll, publish and seeked are
+// mandatory; holdActions and releaseActions are optional (a bus that is served only from poll
+// cannot answer while the loop is held anyway).
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,11 @@ public:
     virtual void publish(const MediaControlSnapshot& snapshot) = 0;
     // The position jumped to positionUs (a seek, not the course of playing).
     virtual void seeked(int64_t positionUs) = 0;
+    // The main loop is held by a wait for the user (`what`: "the About box", "a file dialog",
+    // ...): until releaseActions, the values last published are still answered, and actions are
+    // refused at once with an error that names the wait.
+    virtual void holdActions(const std::string& what) { (void)what; }
+    virtual void releaseActions() {}
 };
 
 }  // namespace orlina

@@ -58,9 +58,15 @@ int getRootProperty(sd_bus*, const char*, const char*, const char* property, sd_
 
 int onRaise(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
 
-int onQuit(sd_bus_message* m, void* userdata, sd_bus_error*) {
-    owner(userdata).enqueue({.kind = Kind::Quit});
+// Queues the request and answers the call, or answers with the bus's refusal.
+int acceptAndReturn(sd_bus_message* m, void* userdata, const MediaControlRequest& request, sd_bus_error* error) {
+    int r = owner(userdata).accept(request, error);
+    if (r < 0) return r;
     return sd_bus_reply_method_return(m, "");
+}
+
+int onQuit(sd_bus_message* m, void* userdata, sd_bus_error* error) {
+    return acceptAndReturn(m, userdata, {.kind = Kind::Quit}, error);
 }
 
 const sd_bus_vtable RootVtable[] = {
@@ -155,37 +161,33 @@ int setPlayerProperty(sd_bus*, const char*, const char*, const char* property, s
     } else {
         return -ENOENT;
     }
-    owner(userdata).enqueue(request);
-    return 0;
+    return owner(userdata).accept(request, error);
 }
 
-int queueAndReturn(sd_bus_message* m, void* userdata, Kind kind) {
-    owner(userdata).enqueue({.kind = kind});
-    return sd_bus_reply_method_return(m, "");
+int onNext(sd_bus_message* m, void* u, sd_bus_error* e) { return acceptAndReturn(m, u, {.kind = Kind::Next}, e); }
+int onPrevious(sd_bus_message* m, void* u, sd_bus_error* e) {
+    return acceptAndReturn(m, u, {.kind = Kind::Previous}, e);
 }
+int onPause(sd_bus_message* m, void* u, sd_bus_error* e) { return acceptAndReturn(m, u, {.kind = Kind::Pause}, e); }
+int onPlayPause(sd_bus_message* m, void* u, sd_bus_error* e) {
+    return acceptAndReturn(m, u, {.kind = Kind::PlayPause}, e);
+}
+int onStop(sd_bus_message* m, void* u, sd_bus_error* e) { return acceptAndReturn(m, u, {.kind = Kind::Stop}, e); }
+int onPlay(sd_bus_message* m, void* u, sd_bus_error* e) { return acceptAndReturn(m, u, {.kind = Kind::Play}, e); }
 
-int onNext(sd_bus_message* m, void* u, sd_bus_error*) { return queueAndReturn(m, u, Kind::Next); }
-int onPrevious(sd_bus_message* m, void* u, sd_bus_error*) { return queueAndReturn(m, u, Kind::Previous); }
-int onPause(sd_bus_message* m, void* u, sd_bus_error*) { return queueAndReturn(m, u, Kind::Pause); }
-int onPlayPause(sd_bus_message* m, void* u, sd_bus_error*) { return queueAndReturn(m, u, Kind::PlayPause); }
-int onStop(sd_bus_message* m, void* u, sd_bus_error*) { return queueAndReturn(m, u, Kind::Stop); }
-int onPlay(sd_bus_message* m, void* u, sd_bus_error*) { return queueAndReturn(m, u, Kind::Play); }
-
-int onSeek(sd_bus_message* m, void* userdata, sd_bus_error*) {
+int onSeek(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     int64_t offset = 0;
     int r = sd_bus_message_read(m, "x", &offset);
     if (r < 0) return r;
-    owner(userdata).enqueue({.kind = Kind::Seek, .micros = offset});
-    return sd_bus_reply_method_return(m, "");
+    return acceptAndReturn(m, userdata, {.kind = Kind::Seek, .micros = offset}, error);
 }
 
-int onSetPosition(sd_bus_message* m, void* userdata, sd_bus_error*) {
+int onSetPosition(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const char* track = nullptr;
     int64_t position = 0;
     int r = sd_bus_message_read(m, "ox", &track, &position);
     if (r < 0) return r;
-    owner(userdata).enqueue({.kind = Kind::SetPosition, .micros = position, .trackId = track});
-    return sd_bus_reply_method_return(m, "");
+    return acceptAndReturn(m, userdata, {.kind = Kind::SetPosition, .micros = position, .trackId = track}, error);
 }
 
 int onOpenUri(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -195,8 +197,7 @@ int onOpenUri(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     std::string path;
     if (!fileUriToPath(uri, path))
         return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "Only local file:// URIs can be opened: %s", uri);
-    owner(userdata).enqueue({.kind = Kind::OpenUri, .path = path});
-    return sd_bus_reply_method_return(m, "");
+    return acceptAndReturn(m, userdata, {.kind = Kind::OpenUri, .path = path}, error);
 }
 
 constexpr uint64_t Changes = SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE;

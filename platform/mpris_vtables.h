@@ -1,5 +1,6 @@
 // The two MPRIS2 interfaces the player serves, as sd-bus tables. Their handlers take the
-// SdbusMediaControlBus as user data: they answer from its current snapshot and queue requests.
+// SdbusMediaControlBus as user data and run on its bus thread: they answer from its current
+// snapshot and hand requests to it, which queues or refuses them.
 #pragma once
 
 #include <systemd/sd-bus.h>

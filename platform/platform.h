@@ -43,4 +43,19 @@ inline ShellFolders& shellFolders() { return *platform().shell; }
 inline Clock& clock() { return *platform().clock; }
 inline MediaControlBus* mediaControlBus() { return platform().bus; }
 
+// Lives while the main loop is held by a wait for the user (`what`: "the About box", "a file
+// dialog", "a message box"): the media controls keep answering what the player is, and refuse
+// what it should do, naming the wait.
+class HeldLoop {
+public:
+    explicit HeldLoop(const char* what) {
+        if (MediaControlBus* bus = mediaControlBus()) bus->holdActions(what);
+    }
+    ~HeldLoop() {
+        if (MediaControlBus* bus = mediaControlBus()) bus->releaseActions();
+    }
+    HeldLoop(const HeldLoop&) = delete;
+    HeldLoop& operator=(const HeldLoop&) = delete;
+};
+
 }  // namespace orlina

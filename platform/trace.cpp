@@ -168,6 +168,10 @@ public:
         log_.line("message " + escaped(title) + " " + escaped(s));
         t_.messageBox(title, s);
     }
+    void closeDialogs() override {
+        log_.line("close dialogs");
+        t_.closeDialogs();
+    }
 
 private:
     Toolkit& t_;

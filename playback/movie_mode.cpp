@@ -37,7 +37,10 @@ constexpr int AdvancedBottomGap = 350;
 void loadMovie() {
     PlayerState& s = state();
     writePendingSettings();  // the dialog holds the loop
-    s.movieFile = toolkit().openFileDialog(MovieDialogTitle, "", MovieDialogFilter, 0);
+    {
+        HeldLoop held("the file dialog");
+        s.movieFile = toolkit().openFileDialog(MovieDialogTitle, "", MovieDialogFilter, 0);
+    }
     if (s.movieFile.empty()) return;
     loadMovieFile(s.movieFile);
 }
@@ -47,6 +50,7 @@ bool loadMovieFile(const std::string& path) {
     s.movieFile = path;
     if (!movieFacility().load(MovieNumber, s.movieFile)) {
         writePendingSettings();  // the message box holds the loop
+        HeldLoop held("the message box");
         toolkit().messageBox("Error", "Can't load the movie...");
         return false;
     }

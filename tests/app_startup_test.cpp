@@ -129,7 +129,19 @@ TEST_F(StartUp, SecondInstanceAnnouncesItselfAndTheFirstEndsOnlyOnTheMessage) {
     EXPECT_EQ(platform.instance.broadcasts, std::vector<std::string>{"WM_ACTIVATEOLDINST_PB"});
     ASSERT_TRUE(platform.toolkit.callback);
     EXPECT_EQ(platform.toolkit.callback(0, state().activateMessage + 1, 0, 0), ToolkitGoOn);
-    EXPECT_EXIT(platform.toolkit.callback(0, state().activateMessage, 0, 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(state().quitRequested, 0);
+    EXPECT_TRUE(runPass());
+    // The message ends the loop after the pass it arrived in, and the shutdown follows.
+    EXPECT_EQ(platform.toolkit.callback(0, state().activateMessage, 0, 0), ToolkitGoOn);
+    EXPECT_FALSE(runPass());
+}
+
+TEST_F(StartUp, ARunningInstanceThatDoesNotMakeWayKeepsTheSecondFromStarting) {
+    platform.instance.existing = true;
+    platform.instance.handedOver = false;
+    EXPECT_FALSE(startUp(""));
+    EXPECT_EQ(platform.instance.broadcasts, std::vector<std::string>{"WM_ACTIVATEOLDINST_PB"});
+    EXPECT_FALSE(platform.toolkit.callback) << "the start went on past the lock";
 }
 
 }  // namespace

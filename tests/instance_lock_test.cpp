@@ -2,12 +2,14 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/unix_instance_lock.h"
 #include "platform/xdg_shell_folders.h"
@@ -51,13 +53,16 @@ TEST_F(InstanceLockTest, FirstTakesTheLockSecondSeesItAndTheMessageArrives) {
         second.broadcast("WM_ACTIVATEOLDINST_PB");
         _exit(existed && second.listenDescriptor() >= 0 ? 0 : 1);
     }
-    // The new instance's probe for a live instance arrives first, as an empty connection.
+    // The new instance's probe for a live instance arrives first, as an empty connection that
+    // has already hung up; the message comes from a peer that waits for the answer.
     std::string message;
+    bool taken = false;
     for (int i = 0; i < 5 && message.empty(); ++i) {
         ASSERT_TRUE(readable(first->listenDescriptor()));
-        EXPECT_TRUE(first->receive(message));
+        taken = first->receive(message);
     }
     EXPECT_EQ(message, "WM_ACTIVATEOLDINST_PB");
+    EXPECT_TRUE(taken);
     // The first instance ends on the message; the second then takes the lock over.
     first.reset();
     int status = 0;
@@ -78,6 +83,41 @@ TEST_F(InstanceLockTest, StaleSocketOfACrashedInstanceDoesNotBlockANewStart) {
     UnixInstanceLock lock;
     EXPECT_FALSE(lock.create("orlina"));
     EXPECT_GE(lock.listenDescriptor(), 0);
+}
+
+// A live holder that does not take connections, its queue full: the socket stays where it is,
+// and the newcomer neither takes the lock nor listens beside it.
+TEST_F(InstanceLockTest, AHolderWithAFullQueueKeepsItsSocketAndTheLock) {
+    const std::string path = UnixInstanceLock::socketPath("orlina");
+    int holder = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(holder, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    struct stat before{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    UnixInstanceLock lock;
+    EXPECT_TRUE(lock.create("orlina")) << "a busy holder is a live holder";
+    EXPECT_FALSE(lock.broadcast("WM_ACTIVATEOLDINST_PB"));
+    EXPECT_EQ(lock.listenDescriptor(), -1);
+    struct stat after{};
+    ASSERT_EQ(stat(path.c_str(), &after), 0) << "the holder's socket was removed";
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the holder's socket was replaced";
+
+    for (int fd : queued) close(fd);
+    close(holder);
 }
 
 TEST_F(InstanceLockTest, AnyPeerMessageIsReadBackAsSent) {

@@ -95,8 +95,9 @@ public:
         close(fds_[1]);
     }
     bool create(const std::string&) override { return false; }
-    void broadcast(const std::string& message) override {
+    bool broadcast(const std::string& message) override {
         if (write(fds_[1], message.data(), message.size()) < 0) ADD_FAILURE() << "pipe write";
+        return true;
     }
     int listenDescriptor() override { return listening ? fds_[0] : -1; }
     bool receive(std::string& message) override {

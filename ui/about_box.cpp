@@ -40,13 +40,15 @@ void showAbout() {
 void runAboutBox() {
     // The loop is held until the box closes: what this pass saved is written first.
     writePendingSettings();
+    HeldLoop held("the About box");
     showAbout();
     PlayerState& s = state();
     do {
         s.eventCode = toolkit().pollEvent().code;
         clock().sleepMs(1);
         if (s.eventCode == CloseEvent) toolkit().closeWindow(AboutWindow);
-    } while (s.eventCode != CloseEvent);
+        // A newer instance asked this one to end: the shutdown closes the box with the rest.
+    } while (s.eventCode != CloseEvent && s.quitRequested != 1);
 }
 
 }  // namespace orlina

@@ -28,7 +28,7 @@ target_include_directories(orlina_private_bus PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_private_bus PUBLIC GTest::gtest)
 
 orlina_add_test(NAME sdbus_media_control_bus_test SOURCES tests/desktop/sdbus_media_control_bus_test.cpp
-  LIBS orlina_sdbus orlina_private_bus LABELS platform)
+  LIBS orlina_sdbus orlina_private_bus LABELS platform thread)
 
 orlina_add_test(NAME mpris_player_test SOURCES tests/desktop/mpris_player_test.cpp
   LIBS orlina_private_bus LABELS gui sound)
@@ -36,6 +36,9 @@ if(TARGET mpris_player_test)
   add_dependencies(mpris_player_test orlina-player)
   target_compile_definitions(mpris_player_test PRIVATE ORLINA_PLAYER_BINARY="$<TARGET_FILE:orlina-player>")
 endif()
+
+# The real player answering on a bus of the test's own while the About box or a dialog waits.
+orlina_binary_test(bus_held_loop_test)
 
 # The install tree: a menu entry the desktop accepts, the icons at every size, the binary.
 add_test(NAME desktop_install_test

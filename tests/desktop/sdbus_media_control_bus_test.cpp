@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -228,6 +229,30 @@ TEST_F(SdbusMediaControlBusTest, RefusesWhatThePlayerCannotDo) {
     EXPECT_EQ(busctl({"set-property", Name, Path, Player, "Rate", "d", "1"}), "") << "rate 1.0 is accepted";
 }
 
+// While the main loop waits for a dialog, reads are answered from the last snapshot, and every
+// action is refused at once with an error that says why, instead of being kept for later.
+TEST_F(SdbusMediaControlBusTest, WhileTheLoopIsHeldReadsAreAnsweredAndActionsRefused) {
+    bus->publish(playing());
+    bus->holdActions("the About box");
+    EXPECT_EQ(busctl({"get-property", Name, Path, Player, "PlaybackStatus"}), "s \"Playing\"\n");
+    const std::vector<std::vector<std::string>> actions = {
+        {"call", Name, Path, Player, "Next"},
+        {"call", Name, Path, Player, "OpenUri", "s", "file:///music/a.mp3"},
+        {"call", Name, Path, "org.mpris.MediaPlayer2", "Quit"},
+        {"set-property", Name, Path, Player, "Volume", "d", "0.2"},
+    };
+    for (const auto& args : actions) {
+        std::string out = busctl(args);
+        EXPECT_NE(out.find("waiting for the About box"), std::string::npos) << args[4] << ": " << out;
+        EXPECT_NE(out.find("exit "), std::string::npos) << args[4] << ": " << out;
+    }
+    EXPECT_TRUE(requests.empty()) << "a refused action was kept";
+    bus->releaseActions();
+    EXPECT_EQ(busctl({"call", Name, Path, Player, "Next"}), "");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, Kind::Next);
+}
+
 TEST_F(SdbusMediaControlBusTest, ChangesAreAnnouncedAndSeeksSignalled) {
     SignalListener listener;
     ASSERT_TRUE(listener.bus);
@@ -247,9 +272,11 @@ TEST_F(SdbusMediaControlBusTest, ChangesAreAnnouncedAndSeeksSignalled) {
     bus->publish(s);
     bus->seeked(42'000'000);
     settle(listener);
-    ASSERT_EQ(listener.changed.size(), 2u);
-    EXPECT_EQ(listener.changed[0], (std::vector<std::string>{"PlaybackStatus", "Volume"}));
-    EXPECT_EQ(listener.changed[1], (std::vector<std::string>{"Metadata"}));
+    // The bus thread may gather changes published in quick succession into one signal, which
+    // carries the newest values; each change is announced once, and a position never.
+    std::multiset<std::string> announced;
+    for (const auto& names : listener.changed) announced.insert(names.begin(), names.end());
+    EXPECT_EQ(announced, (std::multiset<std::string>{"PlaybackStatus", "Volume", "Metadata"}));
     EXPECT_EQ(listener.seeks, (std::vector<int64_t>{42'000'000}));
 }
 

@@ -115,7 +115,11 @@ public:
     std::vector<std::string> broadcasts;
     std::string name;
     bool create(const std::string& n) override { name = n; return existing; }
-    void broadcast(const std::string& message) override { broadcasts.push_back(message); }
+    bool handedOver = true;
+    bool broadcast(const std::string& message) override {
+        broadcasts.push_back(message);
+        return handedOver;
+    }
     int listenDescriptor() override { return -1; }
     bool receive(std::string&) override { return false; }
 };
