@@ -13,6 +13,7 @@
 # Usage (inside tests/harness.sh): random_actions_test.sh PLAYER XTOOL [SECONDS]
 #   ORLINA_RANDOM_SEED=N      replays a run (else a seed is chosen and printed)
 #   ORLINA_RANDOM_SECONDS=S   runs for S seconds instead of SECONDS (default 30)
+#   ORLINA_RANDOM_KEEP=DIR    on a failure, keeps every action, the trace and the output there
 source "$(dirname "$0")/lib.sh"
 setup_test "$1" "$2"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +30,8 @@ recent=()
 actions=0
 note() {
     actions=$((actions + 1))
-    recent+=("$(printf '%5d %6.1fs  %s' "$actions" "$(awk -v s=$SECONDS -v t="$run_start" 'BEGIN {print s - t}')" "$*")")
+    recent+=("$(printf '%5d %4ds  %s' "$actions" $((SECONDS - run_start)) "$*")")
+    printf '%s\n' "${recent[-1]}" >>"$WORK/actions.log"
     [ ${#recent[@]} -gt 30 ] && recent=("${recent[@]:1}")
 }
 run_start=$SECONDS
@@ -41,6 +43,11 @@ report_failure() {
     tail -n 40 "$WORK/player-0.out" 2>/dev/null | cat -v
     echo "---- the end of its trace:"
     tail -n 15 "$WORK/trace-0.log" 2>/dev/null | cat -v
+    if [ -n "${ORLINA_RANDOM_KEEP:-}" ]; then
+        mkdir -p "$ORLINA_RANDOM_KEEP"
+        cp "$WORK/actions.log" "$WORK/trace-0.log" "$WORK/player-0.out" "$ORLINA_RANDOM_KEEP/" 2>/dev/null
+        echo "---- kept in $ORLINA_RANDOM_KEEP"
+    fi
 }
 
 # ---- A session bus of the test's own, for the media controls. ----
@@ -138,7 +145,7 @@ ln -s "$WORK/nowhere.mp3" "$songs/dangling.mp3"
 placed[$songs/dangling.mp3]=1
 
 songs_now() {  # sets PRESENT to the files of both folders now
-    mapfile -d '' -t PRESENT < <(find "$songs" "$other" -mindepth 1 -maxdepth 1 -type f -print0 2>/dev/null)
+    mapfile -d "" -t PRESENT < <(find "$songs" "$other" -mindepth 1 -maxdepth 1 -type f -print0 2>/dev/null | sort -z)
 }
 
 # ---- The settings: auto-next on, so songs follow each other without actions. ----
@@ -146,9 +153,10 @@ settings_dir="$XDG_CONFIG_HOME/DI3Vavadi"
 settings="$settings_dir/DI3Vavadi.ini"
 mkdir -p "$settings_dir"
 printf '\x50\x01\x90\x01\xb8\x01%s' "$songs/" >"$settings"
-# The folders the record may name: the song folders, and the working folder of the test.
+# The folders the record may name: the song folders, the working folder of the test, and the
+# folder of a missing file that the media controls are asked to open (the player goes there).
 python3 "$here/settings_watch.py" "$settings" "$WORK/watch.stop" "$WORK/watch.report" \
-    "$songs/" "$other/" "$WORK/" &
+    "$songs/" "$other/" "$WORK/" /nonexistent/ &
 WATCH_PID=$!
 
 cd "$WORK" || die "no work folder"
@@ -240,7 +248,9 @@ media_keys=(XF86AudioNext XF86AudioPrev XF86AudioPlay XF86AudioMute XF86AudioRai
 other_keys=(space Return Tab Up Down Left Right Escape a z 1 9 Home End Page_Up F1 ctrl+o alt+F4 BackSpace
     Delete plus minus shift+Tab ctrl+q)
 
-pick() { local -n list=$1; echo "${list[$((RANDOM % ${#list[@]}))]}"; }
+# Sets PICKED to one item of the array named LIST. Never inside $(...): a subshell draws from a
+# generator of its own, and the run would no longer follow its seed.
+pick() { local -n list=$1; PICKED=${list[$((RANDOM % ${#list[@]}))]}; }
 client_size() { geometry "$MAIN_WID" | awk '{print $3, $4}'; }
 
 random_point() {  # sets PX PY: anywhere in the window, or inside a control
@@ -251,7 +261,8 @@ random_point() {  # sets PX PY: anywhere in the window, or inside a control
         PX=$((RANDOM % w)) PY=$((RANDOM % h))
     else
         local cx cy cw ch
-        read -r cx cy cw ch <<<"$(pick controls)"
+        pick controls
+        read -r cx cy cw ch <<<"$PICKED"
         PX=$((cx + RANDOM % cw)) PY=$((cy + RANDOM % ch))
     fi
 }
@@ -276,16 +287,14 @@ act_view() {
     xdotool mousemove --window "$MAIN_WID" 9 130 click "$button" 2>/dev/null
 }
 act_media_key() {
-    local key
-    key=$(pick media_keys)
-    note "key $key"
-    xdotool key "$key"
+    pick media_keys
+    note "key $PICKED"
+    xdotool key "$PICKED"
 }
 act_other_key() {
-    local key
-    key=$(pick other_keys)
-    note "key $key"
-    xdotool key "$key"
+    pick other_keys
+    note "key $PICKED"
+    xdotool key "$PICKED"
 }
 act_mpris() {
     local path uri id
@@ -297,7 +306,8 @@ act_mpris() {
             note "media OpenUri $uri"
             call OpenUri "string:$uri" ;;
         2)
-            uri=$(pick bad_uris)
+            pick bad_uris
+            uri=$PICKED
             note "media OpenUri $uri"
             call OpenUri "string:$uri" ;;
         3) note "media Next"; call Next ;;
@@ -305,10 +315,9 @@ act_mpris() {
         5 | 6) note "media PlayPause"; call PlayPause ;;
         7) note "media Stop"; call Stop ;;
         8)
-            local v
-            v=$(pick volumes)
-            note "media Volume = $v"
-            set_property Volume "double:$v" ;;
+            pick volumes
+            note "media Volume = $PICKED"
+            set_property Volume "double:$PICKED" ;;
         9 | 10)
             id=$(current_track_id)
             ((RANDOM % 4 == 0)) && id=/org/orlina/track/other
@@ -335,8 +344,10 @@ act_files() {
         note "remove $file"
         rm -f "$file"
     else
-        name=$(pick odd_names)
-        place "$folder" "$name" "$(pick pool_files)"
+        pick odd_names
+        name=$PICKED
+        pick pool_files
+        place "$folder" "$name" "$PICKED"
         note "add $PLACED"
     fi
 }
