@@ -69,16 +69,32 @@ MPRIS=(dbus-send --session --dest=org.mpris.MediaPlayer2.orlina /org/mpris/Media
 PLAYER_IFACE=org.mpris.MediaPlayer2.Player
 # An action waits at most this long for its answer: the player may be inside a dialog.
 CALL_TIMEOUT_MS=2000
+answered=0 refused=0 waited=0
+# Every action is answered, at once or with an error; only a dialog that holds the player may
+# keep the answer waiting (one that is still opening gets a second to show).
+answer_check() {  # answer_check WHAT COMMAND...
+    local what=$1 reply
+    shift
+    if reply=$("$@" 2>&1 >/dev/null); then
+        answered=$((answered + 1))
+    elif grep -q 'NoReply\|Did not receive a reply' <<<"$reply"; then
+        waited=$((waited + 1))
+        sleep 1
+        [ -n "$(other_windows)" ] || fail_run "no answer to $what while no dialog was open: $reply"
+    else
+        refused=$((refused + 1))
+    fi
+}
 call() {  # call METHOD [ARGS...]: a media-control action; a refusal is a fair answer
-    "${MPRIS[@]}" --print-reply --reply-timeout=$CALL_TIMEOUT_MS "$PLAYER_IFACE.$1" "${@:2}" >/dev/null 2>&1
+    answer_check "$1" "${MPRIS[@]}" --print-reply --reply-timeout=$CALL_TIMEOUT_MS "$PLAYER_IFACE.$1" "${@:2}"
 }
 read_property() {  # read_property NAME: prints the reply
     "${MPRIS[@]}" --print-reply --reply-timeout=3000 org.freedesktop.DBus.Properties.Get \
         string:$PLAYER_IFACE "string:$1" 2>&1
 }
 set_property() {  # set_property NAME TYPE:VALUE
-    "${MPRIS[@]}" --print-reply --reply-timeout=$CALL_TIMEOUT_MS org.freedesktop.DBus.Properties.Set \
-        string:$PLAYER_IFACE "string:$1" "variant:$2" >/dev/null 2>&1
+    answer_check "setting $1" "${MPRIS[@]}" --print-reply --reply-timeout=$CALL_TIMEOUT_MS \
+        org.freedesktop.DBus.Properties.Set string:$PLAYER_IFACE "string:$1" "variant:$2"
 }
 current_track_id() {
     read_property Metadata | awk '/mpris:trackid/ {getline; if ($2 == "path") print $3}' | tr -d '"'
@@ -406,7 +422,8 @@ while [ $SECONDS -lt $deadline ]; do
 done
 echo "$actions actions in $((SECONDS - run_start)) s, $probes probes on the way;" \
     "$(grep -c '^device OPEN ' "$TRACE") opens on the song device," \
-    "$windows_closed dialogs or About boxes closed"
+    "$windows_closed dialogs or About boxes closed;" \
+    "media control actions: $answered done, $refused refused, $waited held by a dialog"
 
 # ---- At the end. ----
 check "the player still runs after $actions actions" kill -0 "$PLAYER_PID"
