@@ -214,6 +214,7 @@ dismiss_windows() {
 }
 
 fail_run() {
+    checks=$((checks + 1))
     failures=$((failures + 1))
     echo "FAIL: $*"
     exit 1
@@ -239,9 +240,10 @@ probe_mpris() {  # sets PROBE_ERROR when it fails
     PROBE_ERROR="a window kept opening around each read of PlaybackStatus: $reply"
     return 1
 }
-watch_clean() {  # the watcher has seen no partial record so far
-    [ -s "$WORK/watch.report" ] && fail_run "the settings watcher stopped early: $(cat "$WORK/watch.report")"
-    kill -0 "$WATCH_PID" 2>/dev/null || fail_run "the settings watcher ended early"
+watch_clean() {  # the watcher has seen no partial record so far (it reports only then, or at its stop)
+    [ ! -s "$WORK/watch.report" ] && kill -0 "$WATCH_PID" 2>/dev/null && return 0
+    sleep 0.2
+    fail_run "the settings file was not a whole record: $(cat -v "$WORK/watch.report" 2>/dev/null || echo "the watcher ended")"
 }
 
 # The bus name is taken after the window opens.
@@ -433,7 +435,7 @@ check "it answers a read of its media controls" probe_mpris
 for _ in $(seq 50); do kill -0 "$WATCH_PID" 2>/dev/null || break; sleep 0.1; done
 WATCH_PID=
 read -r _ reads _ bad <"$WORK/watch.report"
-check "the settings file was a whole record at each of $reads readings ($bad not)" test "${bad:-1}" -eq 0 -a "${reads:-0}" -gt 100
+check "the settings file was a whole record at each of $reads readings" test "${bad:-1}" -eq 0 -a "${reads:-0}" -gt 100
 [ "${bad:-1}" -eq 0 ] || tail -n +2 "$WORK/watch.report" | cat -v
 
 "$XTOOL" close "$MAIN_WID"

@@ -5,8 +5,8 @@ an auto-next other than 0 or 1, or a folder text that is not one of the folders 
 A save that rewrote the file in place would be caught half-written here.
 
 Usage: settings_watch.py SETTINGS_FILE STOP_FILE REPORT_FILE FOLDER...
-It runs until STOP_FILE exists, then writes "reads N bad M" and the first bad readings to
-REPORT_FILE.
+It runs until STOP_FILE exists and then writes "reads N bad 0" to REPORT_FILE; at the first bad
+reading it writes "reads N bad 1" and the reading there at once, and ends with status 1.
 """
 import os
 import sys
@@ -31,7 +31,6 @@ def problem(data):
 
 
 reads = 0
-bad = []
 while not os.path.exists(stop):
     try:
         with open(path, "rb") as f:
@@ -40,14 +39,11 @@ while not os.path.exists(stop):
         data = None
     reads += 1
     what = problem(data)
-    if what and len(bad) < 20:
-        bad.append(f"{time.strftime('%H:%M:%S')} {what}: {data!r}")
-    elif what:
-        bad.append(None)
+    if what:
+        with open(report, "w") as out:
+            out.write(f"reads {reads} bad 1\n{time.strftime('%H:%M:%S')} {what}: {data!r}\n")
+        sys.exit(1)
     time.sleep(0.002)
 
 with open(report, "w") as out:
-    out.write(f"reads {reads} bad {len(bad)}\n")
-    for line in bad:
-        if line:
-            out.write(line + "\n")
+    out.write(f"reads {reads} bad 0\n")
