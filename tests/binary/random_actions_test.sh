@@ -293,7 +293,10 @@ act_click() {
 }
 act_drag() {
     random_point
+    # xdotool would take a negative coordinate for an option: the drag stops at the window's edge.
     local x2=$((PX + RANDOM % 201 - 100)) y2=$((PY + RANDOM % 101 - 50))
+    ((x2 < 0)) && x2=0
+    ((y2 < 0)) && y2=0
     note "drag from $PX,$PY to $x2,$y2"
     xdotool mousemove --window "$MAIN_WID" "$PX" "$PY" mousedown 1 sleep 0.05 \
         mousemove --window "$MAIN_WID" "$(((PX + x2) / 2))" "$(((PY + y2) / 2))" sleep 0.05 \
