@@ -122,11 +122,8 @@ mkdir -p "$songs" "$other" "$pool"
 make_song "$pool/a.mp3" 440 2 "Random A"
 make_song "$pool/b.mp3" 660 1
 make_song "$pool/c.wav" 550 1
-# oggenc and flac take 16-bit samples only.
-sox -n -r 44100 -c 2 -b 16 "$WORK/tone16.wav" synth 2 sine 330 vol 0.5 2>/dev/null
-oggenc -Q -o "$pool/d.ogg" "$WORK/tone16.wav"
-sox -n -r 44100 -c 2 -b 16 "$WORK/tone16.wav" synth 1 sine 880 vol 0.5 2>/dev/null
-flac -s -f -o "$pool/e.flac" "$WORK/tone16.wav"
+make_song "$pool/d.ogg" 330 2
+make_song "$pool/e.flac" 880 1
 for f in a.mp3 b.mp3 c.wav d.ogg e.flac; do [ -s "$pool/$f" ] || die "the song $f could not be made"; done
 head -c 3000 /dev/urandom >"$pool/broken.mp3"
 : >"$pool/empty.mp3"
