@@ -6,7 +6,7 @@
 # threads or play sound: a sanitizer report fails its test. Builds are incremental; the two
 # sanitizer builds go on at low priority while the tests before them run, which mostly wait on
 # sound and windows. Exits with failure when any build or run failed.
-# Left out: the soak test (label long), run it with
+# Left out: the soak test and ten minutes of random actions (label long), run them with
 #   tests/harness.sh build/harness ctest --test-dir build -L long --output-on-failure
 set -euo pipefail
 cd "$(dirname "$0")"

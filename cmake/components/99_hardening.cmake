@@ -19,3 +19,15 @@ endforeach()
 orlina_binary_test(faults_test)
 orlina_binary_test(soak_test)
 set_tests_properties(soak_test PROPERTIES LABELS long TIMEOUT 1200)
+
+# The player under random actions: half a minute in the default run, two minutes when built
+# with address checks (where the actions meet slower code), ten minutes under the long label.
+if(ORLINA_SANITIZE STREQUAL "address")
+  set(ORLINA_RANDOM_ACTIONS_SECONDS 120)
+else()
+  set(ORLINA_RANDOM_ACTIONS_SECONDS 30)
+endif()
+orlina_binary_test(random_actions_test ${ORLINA_RANDOM_ACTIONS_SECONDS})
+add_test(NAME random_actions_long_test COMMAND bash ${CMAKE_SOURCE_DIR}/tests/binary/random_actions_test.sh
+  $<TARGET_FILE:orlina-player> $<TARGET_FILE:orlina-xtool> 600)
+set_tests_properties(random_actions_long_test PROPERTIES LABELS long TIMEOUT 900)

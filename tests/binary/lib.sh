@@ -136,7 +136,8 @@ make_song() {  # make_song FILE FREQ SECONDS [TITLE]
     case "$file" in
         *.mp3) lame --quiet -b 192 --id3v1-only ${title:+--tt "$title"} "$WORK/tone.wav" "$file" ;;
         *.wav) cp "$WORK/tone.wav" "$file" ;;
-        *.ogg) oggenc -Q -o "$file" "$WORK/tone.wav" ;;
-        *.flac) flac -s -f -o "$file" "$WORK/tone.wav" ;;
+        # oggenc and flac take up to 24-bit samples, and sox makes 32-bit ones.
+        *.ogg) sox "$WORK/tone.wav" -b 16 "$WORK/tone16.wav" && oggenc -Q -o "$file" "$WORK/tone16.wav" ;;
+        *.flac) sox "$WORK/tone.wav" -b 16 "$WORK/tone16.wav" && flac -s -f -o "$file" "$WORK/tone16.wav" 2>/dev/null ;;
     esac
 }
