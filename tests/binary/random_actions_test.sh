@@ -67,20 +67,19 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/bus"
 
 MPRIS=(dbus-send --session --dest=org.mpris.MediaPlayer2.orlina /org/mpris/MediaPlayer2)
 PLAYER_IFACE=org.mpris.MediaPlayer2.Player
-# An action waits at most this long for its answer: the player may be inside a dialog.
+# An action waits at most this long for its answer. The media controls answer at every moment:
+# while a dialog or the About box holds the player, actions are refused with an error.
 CALL_TIMEOUT_MS=2000
-answered=0 refused=0 waited=0
-# Every action is answered, at once or with an error; only a dialog that holds the player may
-# keep the answer waiting (one that is still opening gets a second to show).
+answered=0 refused=0
 answer_check() {  # answer_check WHAT COMMAND...
     local what=$1 reply
     shift
     if reply=$("$@" 2>&1 >/dev/null); then
         answered=$((answered + 1))
     elif grep -q 'NoReply\|Did not receive a reply' <<<"$reply"; then
-        waited=$((waited + 1))
-        sleep 1
-        [ -n "$(other_windows)" ] || fail_run "no answer to $what while no dialog was open: $reply"
+        local open
+        open=$(other_windows)
+        fail_run "no answer to $what${open:+ while another window was open}: $reply"
     else
         refused=$((refused + 1))
     fi
@@ -221,20 +220,13 @@ fail_run() {
 player_alive() {
     kill -0 "$PLAYER_PID" 2>/dev/null || fail_run "the player ended ($(wait_exit "$PLAYER_PID" 1))"
 }
-# A property read must be answered. While a dialog is open the answer may wait, so a read that
-# times out counts only when another window was open around it, and is then tried again.
+# A property read is answered at every moment, also while a dialog or the About box is open.
 probe_mpris() {  # sets PROBE_ERROR when it fails
-    local reply attempt
-    for attempt in 1 2 3; do
-        dismiss_windows
-        reply=$(read_property PlaybackStatus)
-        grep -qE '"(Playing|Paused|Stopped)"' <<<"$reply" && return 0
-        [ -n "$(other_windows)" ] && continue
-        player_alive
-        PROBE_ERROR="the media controls did not answer a read of PlaybackStatus: $reply"
-        return 1
-    done
-    PROBE_ERROR="a window kept opening around each read of PlaybackStatus: $reply"
+    local reply
+    reply=$(read_property PlaybackStatus)
+    grep -qE '"(Playing|Paused|Stopped)"' <<<"$reply" && return 0
+    player_alive
+    PROBE_ERROR="the media controls did not answer a read of PlaybackStatus: $reply"
     return 1
 }
 watch_clean() {  # the watcher has seen no partial record so far (it reports only then, or at its stop)
@@ -425,7 +417,7 @@ done
 echo "$actions actions in $((SECONDS - run_start)) s, $probes probes on the way;" \
     "$(grep -c '^device OPEN ' "$TRACE") opens on the song device," \
     "$windows_closed dialogs or About boxes closed;" \
-    "media control actions: $answered done, $refused refused, $waited held by a dialog"
+    "media control actions: $answered done, $refused refused"
 
 # ---- At the end. ----
 check "the player still runs after $actions actions" kill -0 "$PLAYER_PID"
