@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the build targets that a selection of a build's tests runs, one a line: the
-executables of the build folder named in the tests' commands (a test program, or the player
-and its X tool that a script is given). A sanitizer build then builds only those.
+executables and loadable modules of the build folder named in the tests' commands (a test
+program, or the player and the tools and preloaded libraries that a script is given). A
+sanitizer build then builds only those.
 
 Usage: tools/ctest_targets.py BUILD_DIR [CTEST SELECTION ARGUMENTS...]
    e.g. tools/ctest_targets.py build -L 'thread|sound' -LE gui
@@ -10,6 +11,13 @@ import json
 import os
 import subprocess
 import sys
+
+
+def target_name(file_name):
+    """A loadable module's file is lib<target>.so; an executable's file is its target's name."""
+    if file_name.startswith("lib") and file_name.endswith(".so"):
+        return file_name[len("lib"):-len(".so")]
+    return file_name
 
 
 def main():
@@ -23,7 +31,7 @@ def main():
         for word in test.get("command", []):
             path = os.path.realpath(word)
             if os.path.dirname(path) == build and os.path.isfile(path) and os.access(path, os.X_OK):
-                targets.add(os.path.basename(path))
+                targets.add(target_name(os.path.basename(path)))
     if not targets:
         sys.exit(f"ctest_targets: no test of {build} matches {' '.join(sys.argv[2:])}")
     print("\n".join(sorted(targets)))
