@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/pulse_mixer.h"
 #include "platform/pulse_sound_facility.h"
+#include "platform/file_tag_reader.h"
 #include "platform/sdbus_media_control_bus.h"
 #include "platform/system_clock.h"
 #include "platform/trace.h"
@@ -68,8 +69,10 @@ int main(int argc, char** argv) {
     X11KeyState keys;
     XdgShellFolders shell;
     SystemClock clock;
+    FileTagReader tags(FileTagReader::defaultCacheFolder());
 
     Platform facilities{&fltk, &device, &sound, &movie, &mixer, &keys, &instance, &shell, &clock};
+    facilities.tags = &tags;
     std::string busError;
     std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
     if (bus) {
