@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "platform/tag_formats.h"
@@ -49,7 +50,12 @@ void readFlac(const std::string& path, SongTags& tags) {
                                       tags);
             } else {
                 const auto& pic = block->data.picture;
-                const bool front = pic.type == FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
+                // libFLAC keeps the file's 32-bit type in an enum field whatever its value:
+                // read the number, not the enum, which holds only the types the format names.
+                static_assert(sizeof(pic.type) == sizeof(uint32_t));
+                uint32_t pictureType = 0;
+                std::memcpy(&pictureType, &pic.type, sizeof pictureType);
+                const bool front = pictureType == FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
                 if (pic.data_length > 0 && (tags.coverArt.empty() || front)) {
                     tags.coverArt.assign(reinterpret_cast<const char*>(pic.data), pic.data_length);
                     tags.coverMime = pic.mime_type ? pic.mime_type : "";

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/display_text.h"
 #include "platform/tag_formats.h"
 #include "platform/tag_text.h"
 
@@ -203,7 +204,7 @@ bool readId3v1(const std::string& last128, SongTags& tags) {
         text = text.substr(0, text.find('\0'));
         size_t first = text.find_first_not_of(' ');
         if (first == std::string::npos) return std::string();
-        return latin1ToUtf8(text.substr(first, text.find_last_not_of(' ') - first + 1));
+        return displayText(text.substr(first, text.find_last_not_of(' ') - first + 1));
     };
     if (tags.title.empty()) tags.title = field(3, 30);
     if (tags.artists.empty()) {

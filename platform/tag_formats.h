@@ -14,7 +14,9 @@ namespace orlina {
 bool readId3v2(const std::string& bytes, SongTags& tags);
 // The size of the ID3v2 tag starting `head` (its first 10 bytes), header included; 0 when none.
 size_t id3v2Size(const std::string& head);
-// An ID3v1 tag: the last 128 bytes of a file. Its texts are ISO-8859-1.
+// An ID3v1 tag: the last 128 bytes of a file. Its texts are read as the window title reads
+// them: UTF-8 when they are valid UTF-8, else Windows-1252 (ISO-8859-1 and the quotes and
+// dashes old Windows taggers wrote).
 bool readId3v1(const std::string& last128, SongTags& tags);
 // A Vorbis comment block (vendor, count, "KEY=value" entries), as Ogg Vorbis and FLAC store it.
 void readVorbisComments(const std::string& block, SongTags& tags);

@@ -106,8 +106,8 @@ TEST_P(SongTagsTest, ReadsWhatTheToolWrote) {
 INSTANTIATE_TEST_SUITE_P(Formats, SongTagsTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// ID3v1 as old tools wrote it: ISO-8859-1 bytes, a v1.1 track number, and an ID3v2 tag taking
-// precedence for the fields it has.
+// ID3v1 as old tools wrote it: ISO-8859-1 bytes with Windows-1252 quotes, a v1.1 track number,
+// and an ID3v2 tag taking precedence for the fields it has.
 std::string id3v1(const std::string& title, const std::string& artist, int track) {
     std::string tag(128, '\0');
     tag.replace(0, 3, "TAG");
@@ -117,17 +117,17 @@ std::string id3v1(const std::string& title, const std::string& artist, int track
     return tag;
 }
 
-TEST(Id3v1Tags, Latin1IsConvertedAndID3v2Wins) {
+TEST(Id3v1Tags, Latin1AndWindows1252AreConvertedAndID3v2Wins) {
     ScratchFolder dir;
     std::string cmd = "cd '" + dir.path() + "' && sox -n -r 44100 -c 2 -b 16 tone.wav synth 0.3 sine 440 && " +
                       "lame --quiet -t tone.wav plain.mp3 && lame --quiet --id3v2-only --tt 'From v2' tone.wav v2.mp3";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string latin1 = id3v1("Caf\xE9 ", "  Ren\xE9\xE9", 9);
+    const std::string latin1 = id3v1("Caf\xE9 \x93Noir\x94 ", "  Ren\xE9\xE9", 9);
     const std::string onlyV1 = dir.write("v1.mp3", readFile(dir / "plain.mp3") + latin1);
     const std::string both = dir.write("both.mp3", readFile(dir / "v2.mp3") + latin1);
 
     SongTags tags = FileTagReader("").read(onlyV1);
-    EXPECT_EQ(tags.title, "Caf\xC3\xA9");
+    EXPECT_EQ(tags.title, "Caf\xC3\xA9 \xE2\x80\x9CNoir\xE2\x80\x9D");
     EXPECT_EQ(tags.artists, Artists{"Ren\xC3\xA9\xC3\xA9"});
     EXPECT_EQ(tags.trackNumber, 9);
 
