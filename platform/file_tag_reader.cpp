@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "platform/tag_formats.h"
+#include "platform/tag_text.h"
 
 namespace orlina {
 
@@ -58,7 +59,7 @@ void readFlac(const std::string& path, SongTags& tags) {
                 const bool front = pictureType == FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
                 if (pic.data_length > 0 && (tags.coverArt.empty() || front)) {
                     tags.coverArt.assign(reinterpret_cast<const char*>(pic.data), pic.data_length);
-                    tags.coverMime = pic.mime_type ? pic.mime_type : "";
+                    tags.coverMime = utf8OrReplaced(pic.mime_type ? pic.mime_type : "");
                 }
             }
             FLAC__metadata_object_delete(block);
