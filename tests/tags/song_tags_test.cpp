@@ -3,6 +3,7 @@
 // ID3v1 tags; then the cover art kept in a cache folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,18 @@ std::string writeCover(const ScratchFolder& dir) {
     std::string cmd = "ffmpeg -v error -y -f lavfi -i color=c=0x3366cc:s=8x8 -frames:v 1 '" + path + "'";
     if (std::system(cmd.c_str()) != 0) return {};
     return path;
+}
+
+// The cover as a FLAC PICTURE block (front cover, PNG), which Ogg files carry in base64 as the
+// METADATA_BLOCK_PICTURE comment.
+void writePictureBlock(const ScratchFolder& dir, const std::string& cover) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const std::string mime = "image/png", description = "front";
+    dir.write("block.bin", be32(3) + be32(mime.size()) + mime + be32(description.size()) + description + be32(8) +
+                               be32(8) + be32(24) + be32(0) + be32(cover.size()) + cover);
 }
 
 // A fixture row: the shell commands that make `song.EXT` from tone.wav (16-bit) and cover.png
@@ -64,6 +77,10 @@ const Case Cases[] = {
      "oggenc -Q -t 'Evening' -a 'Bo' -l 'Dusk' -N 2 -o song.ogg tone.wav && "
      "vorbiscomment -a -t 'ARTIST=Cy' song.ogg",
      "Evening", {"Bo", "Cy"}, "Dusk", 2, false},
+    {"OggWithPicture", "song.ogg",
+     "oggenc -Q -t 'Dawn' -o song.ogg tone.wav && "
+     "vorbiscomment -a -t \"METADATA_BLOCK_PICTURE=$(base64 -w0 block.bin)\" song.ogg",
+     "Dawn", {}, "", 0, true},
     {"OggInvalidUtf8", "song.ogg",
      // vorbiscomment and metaflac refuse such bytes; ffmpeg writes them as given.
      "ffmpeg -v error -y -i tone.wav -c:a libvorbis -metadata \"$(printf 'title=Bad\\377byte')\" song.ogg",
@@ -85,7 +102,9 @@ class SongTagsTest : public ::testing::TestWithParam<Case> {};
 TEST_P(SongTagsTest, ReadsWhatTheToolWrote) {
     const Case& c = GetParam();
     ScratchFolder dir;
-    ASSERT_FALSE(writeCover(dir).empty());
+    const std::string cover = writeCover(dir);
+    ASSERT_FALSE(cover.empty());
+    writePictureBlock(dir, readFile(cover));
     std::string cmd = "cd '" + dir.path() + "' && sox -n -r 44100 -c 2 -b 16 tone.wav synth 0.3 sine 440 vol 0.5 && " +
                       c.make;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
