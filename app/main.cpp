@@ -7,13 +7,13 @@
 #include <string>
 
 #include "app/player.h"
+#include "platform/file_tag_reader.h"
 #include "platform/fltk_toolkit.h"
 #include "platform/mpv_media_device.h"
 #include "platform/mpv_movie_facility.h"
 #include "platform/platform.h"
 #include "platform/pulse_mixer.h"
 #include "platform/pulse_sound_facility.h"
-#include "platform/file_tag_reader.h"
 #include "platform/sdbus_media_control_bus.h"
 #include "platform/system_clock.h"
 #include "platform/trace.h"
