@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/player.h"
+#include "platform/file_tag_reader.h"
 #include "platform/fltk_toolkit.h"
 #include "platform/mpv_media_device.h"
 #include "platform/mpv_movie_facility.h"
@@ -68,8 +69,10 @@ int main(int argc, char** argv) {
     X11KeyState keys;
     XdgShellFolders shell;
     SystemClock clock;
+    FileTagReader tags(FileTagReader::defaultCacheFolder());
 
     Platform facilities{&fltk, &device, &sound, &movie, &mixer, &keys, &instance, &shell, &clock};
+    facilities.tags = &tags;
     std::string busError;
     std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
     if (bus) {

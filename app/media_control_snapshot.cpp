@@ -54,6 +54,53 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A song's name when its tags give none: the file name without its ending.
+std::string fileStem(const std::string& path) {
+    std::string name = fileName(path);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The tags of the song playing, with its cover art already stored. Read once per file: the
+// snapshot is taken in every pass of the main loop.
+struct KnownSong {
+    SongTags tags;
+    std::string artPath;
+};
+
+const KnownSong& songTags(const std::string& path) {
+    static std::string readPath;
+    static KnownSong song;
+    TagReader* reader = tagReader();
+    if (!reader) {
+        song = {};
+        readPath.clear();
+        return song;
+    }
+    if (path != readPath) {
+        readPath = path;
+        song = {};
+        song.tags = reader->read(path);
+        if (!song.tags.coverArt.empty()) song.artPath = reader->storeCoverArt(song.tags.coverArt, song.tags.coverMime);
+        // The picture is on disk (or could not be kept); its bytes are not needed any more.
+        song.tags.coverArt.clear();
+    }
+    return song;
+}
+
+// Title, artists, album, track number and cover art from the song's tags; without a title tag,
+// the ID3v1 title the window shows, else the file name without its ending.
+void describeSong(MediaControlSnapshot& snap, const std::string& windowTagTitle) {
+    const KnownSong& song = songTags(snap.path);
+    snap.title = !song.tags.title.empty() ? song.tags.title
+                 : !windowTagTitle.empty() ? windowTagTitle
+                                           : fileStem(snap.path);
+    snap.artists = song.tags.artists;
+    snap.album = song.tags.album;
+    snap.trackNumber = song.tags.trackNumber;
+    snap.artPath = song.artPath;
+}
+
 // A track is named after its file, so that the same file is the same track whenever it plays.
 std::string trackIdFor(const std::string& key) {
     char hex[17];
@@ -131,14 +178,14 @@ MediaControlSnapshot mediaControlSnapshot() {
     switch (backEnd) {
         case PlayingBackEnd::Music:
             snap.path = absolutePath(s.currentFile);
-            snap.title = s.tagTitle.empty() ? fileName(s.currentFile) : s.tagTitle;
+            describeSong(snap, s.tagTitle);
             snap.lengthUs = std::llround(std::max(s.songLength, 0.0) * 1000.0);
             snap.positionUs = s.stopped == 1 ? 0 : std::max<int64_t>(s.currentPosition, 0) * 1000;
             snap.canGoNext = snap.canGoPrevious = true;
             break;
         case PlayingBackEnd::Flac:
             snap.path = absolutePath(s.currentFile);
-            snap.title = fileName(s.currentFile);
+            describeSong(snap, "");
             snap.lengthUs = std::max<int64_t>(soundFacility().length(SoundNumber), 0) * Micros / flacSampleRate();
             snap.positionUs = std::max<int64_t>(soundFacility().position(SoundNumber, SoundUnit::Milliseconds), 0) * 1000;
             break;

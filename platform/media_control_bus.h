@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orlina {
 
@@ -45,7 +46,11 @@ struct MediaControlSnapshot {
     std::string trackId;      // an object path
     int64_t lengthUs = 0;
     std::string title;
+    std::vector<std::string> artists;
+    std::string album;
+    int trackNumber = 0;      // 0: not known
     std::string path;         // absolute
+    std::string artPath;      // absolute; empty when the track has no cover art
     bool canGoNext = false, canGoPrevious = false, canPlay = false, canPause = false, canSeek = false;
 
     bool operator==(const MediaControlSnapshot&) const = default;

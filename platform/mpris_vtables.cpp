@@ -95,6 +95,18 @@ int appendEntry(sd_bus_message* reply, const char* key, const char* type, T valu
     return r;
 }
 
+int appendArtists(sd_bus_message* reply, const std::vector<std::string>& artists) {
+    int r = sd_bus_message_open_container(reply, 'e', "sv");
+    if (r >= 0) r = sd_bus_message_append(reply, "s", "xesam:artist");
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "as");
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "s");
+    for (size_t i = 0; r >= 0 && i < artists.size(); ++i) r = sd_bus_message_append(reply, "s", displayText(artists[i]).c_str());
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    return r;
+}
+
 int appendMetadata(sd_bus_message* reply, const MediaControlSnapshot& s) {
     int r = sd_bus_message_open_container(reply, 'a', "{sv}");
     if (r >= 0 && !s.trackId.empty() && sd_bus_object_path_is_valid(s.trackId.c_str())) {
@@ -103,6 +115,10 @@ int appendMetadata(sd_bus_message* reply, const MediaControlSnapshot& s) {
         // D-Bus strings end at the first NUL: a tag padded with NULs ends there too.
         if (r >= 0) r = appendEntry(reply, "xesam:title", "s", displayText(s.title).c_str());
         if (r >= 0 && !s.path.empty()) r = appendEntry(reply, "xesam:url", "s", pathToFileUri(s.path).c_str());
+        if (r >= 0 && !s.artists.empty()) r = appendArtists(reply, s.artists);
+        if (r >= 0 && !s.album.empty()) r = appendEntry(reply, "xesam:album", "s", displayText(s.album).c_str());
+        if (r >= 0 && s.trackNumber > 0) r = appendEntry(reply, "xesam:trackNumber", "i", static_cast<int32_t>(s.trackNumber));
+        if (r >= 0 && !s.artPath.empty()) r = appendEntry(reply, "mpris:artUrl", "s", pathToFileUri(s.artPath).c_str());
     }
     if (r >= 0) r = sd_bus_message_close_container(reply);
     return r;

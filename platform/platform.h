@@ -10,6 +10,7 @@
 #include "platform/mixer.h"
 #include "platform/movie_facility.h"
 #include "platform/shell_folders.h"
+#include "platform/song_tags.h"
 #include "platform/sound_facility.h"
 #include "platform/toolkit.h"
 
@@ -26,6 +27,7 @@ struct Platform {
     ShellFolders* shell = nullptr;
     Clock* clock = nullptr;
     MediaControlBus* bus = nullptr;  // null when the desktop offers no session bus
+    TagReader* tags = nullptr;       // null: songs are known by their ID3v1 title and file name
 };
 
 void installPlatform(const Platform& facilities);
@@ -42,6 +44,7 @@ inline InstanceLock& instanceLock() { return *platform().instance; }
 inline ShellFolders& shellFolders() { return *platform().shell; }
 inline Clock& clock() { return *platform().clock; }
 inline MediaControlBus* mediaControlBus() { return platform().bus; }
+inline TagReader* tagReader() { return platform().tags; }
 
 // Lives while the main loop is held by a wait for the user (`what`: "the About box", "a file
 // dialog", "a message box"): the media controls keep answering what the player is, and refuse

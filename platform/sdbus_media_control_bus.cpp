@@ -203,7 +203,9 @@ void SdbusMediaControlBus::publish(const MediaControlSnapshot& snapshot) {
         note(before.shuffle != snapshot.shuffle, "Shuffle");
         note(before.volume != snapshot.volume, "Volume");
         note(before.trackId != snapshot.trackId || before.lengthUs != snapshot.lengthUs ||
-                 before.title != snapshot.title || before.path != snapshot.path,
+                 before.title != snapshot.title || before.path != snapshot.path || before.artists != snapshot.artists ||
+                 before.album != snapshot.album || before.trackNumber != snapshot.trackNumber ||
+                 before.artPath != snapshot.artPath,
              "Metadata");
         note(before.canGoNext != snapshot.canGoNext, "CanGoNext");
         note(before.canGoPrevious != snapshot.canGoPrevious, "CanGoPrevious");

@@ -53,3 +53,17 @@ set_tests_properties(desktop_install_test PROPERTIES LABELS install)
 add_executable(orlina-keyd tests/binary/keyd.cpp)
 target_link_libraries(orlina-keyd PRIVATE PkgConfig::XI PkgConfig::SYSTEMD)
 orlina_binary_test(media_key_once_test $<TARGET_FILE:orlina-keyd>)
+
+# Song tags for the media controls: title, artists, album, track number and cover art.
+pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
+add_library(orlina_tags STATIC platform/file_tag_reader.cpp platform/id3_tags.cpp platform/vorbis_comment_tags.cpp
+  platform/asf_tags.cpp platform/tag_text.cpp)
+target_include_directories(orlina_tags PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orlina_tags PUBLIC orlina_display_text PkgConfig::LIBFLAC PkgConfig::OGG)
+target_link_libraries(orlina-player PRIVATE orlina_tags)
+
+# Fixtures made by the Debian tagging tools from sounds of the test's own.
+orlina_add_test(NAME song_tags_test SOURCES tests/tags/song_tags_test.cpp LIBS orlina_tags LABELS parser)
+
+# The real player's Metadata on a bus of the test's own, for each kind of tagged song.
+orlina_binary_test(bus_metadata_test)

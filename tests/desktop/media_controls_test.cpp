@@ -30,6 +30,24 @@ public:
     void seeked(int64_t positionUs) override { seeks.push_back(positionUs); }
 };
 
+// Tags by file name; counts the reads and keeps cover art as a made-up path.
+class TagReaderDouble : public TagReader {
+public:
+    std::map<std::string, SongTags> files;
+    std::map<std::string, int> reads;
+    std::vector<std::string> stored;
+
+    SongTags read(const std::string& path) override {
+        ++reads[path];
+        auto it = files.find(path.substr(path.rfind('/') + 1));
+        return it == files.end() ? SongTags{} : it->second;
+    }
+    std::string storeCoverArt(const std::string& bytes, const std::string& mime) override {
+        stored.push_back(bytes);
+        return "/cache/art-" + bytes + (mime == "image/png" ? ".png" : ".jpg");
+    }
+};
+
 class MediaControls : public PlayerFixture {
 protected:
     BusDouble bus;
@@ -118,7 +136,8 @@ TEST_F(MediaControls, NextAndPreviousStartSongsAsTheTrackKeysDo) {
         if (!tagOf(expected).empty()) windowTitle = "Playing: " + tagOf(expected);
         EXPECT_EQ(tk().windowTitle(MainWindow), windowTitle) << "a key start without a tag title keeps the title";
         MediaControlSnapshot now = told();
-        EXPECT_EQ(now.title, tagOf(expected).empty() ? expected : tagOf(expected)) << "untagged songs go by file name";
+        EXPECT_EQ(now.title, tagOf(expected).empty() ? expected.substr(0, expected.size() - 4) : tagOf(expected))
+            << "untagged songs go by file name without its ending";
         EXPECT_EQ(now.path, (songs / expected).string()) << "a playlist entry is named with its folder";
         EXPECT_EQ(now.lengthUs, lengthOf(expected) * 1000);
         EXPECT_EQ(now.status, PlaybackStatus::Playing);
@@ -278,6 +297,51 @@ TEST_F(MediaControls, OpenUriLoadsTheFileAsTheLoadDialogDoes) {
     EXPECT_EQ(told().path, path);
 }
 
+// What the controls show of a song: its tags when it has them, in every field, read once
+// while it plays; without a title tag the window's ID3v1 title, then the file name.
+TEST_F(MediaControls, SongsAreDescribedByTheirTags) {
+    TagReaderDouble tags;
+    SongTags& a = tags.files["a.mp3"];
+    a.title = "Tagged A";
+    a.artists = {"One", "Two"};
+    a.album = "Album";
+    a.trackNumber = 5;
+    a.coverArt = "picture";
+    a.coverMime = "image/png";
+    tags.files["b.mp3"].artists = {"Only Artist"};
+    Platform withTags = orlina::platform();
+    withTags.tags = &tags;
+    installPlatform(withTags);
+    startSongs();
+
+    struct Row {
+        const char* file;
+        std::string title;
+        std::vector<std::string> artists;
+        std::string album;
+        int track;
+        std::string art;
+    };
+    const Row rows[] = {
+        {"a.mp3", "Tagged A", {"One", "Two"}, "Album", 5, "/cache/art-picture.png"},  // tags beat ID3v1's "Alpha"
+        {"b.mp3", "Bravo", {"Only Artist"}, "", 0, ""},                                 // no title tag: ID3v1's
+        {"c.mp3", "c", {}, "", 0, ""},                                                  // nothing: the file name
+    };
+    for (const Row& row : rows) {
+        if (fileName(state().currentFile) != row.file)
+            ask({.kind = Kind::OpenUri, .path = (songs / row.file).string()});
+        passes(3);
+        MediaControlSnapshot now = told();
+        EXPECT_EQ(now.title, row.title) << row.file;
+        EXPECT_EQ(now.artists, row.artists) << row.file;
+        EXPECT_EQ(now.album, row.album) << row.file;
+        EXPECT_EQ(now.trackNumber, row.track) << row.file;
+        EXPECT_EQ(now.artPath, row.art) << row.file;
+        EXPECT_EQ(tags.reads[(songs / row.file).string()], 1) << "read once however many passes it plays";
+    }
+    EXPECT_EQ(tags.stored, std::vector<std::string>{"picture"});
+}
+
 TEST_F(MediaControls, FlacLengthUsesTheFilesOwnSampleRateAndPlayPauseResumes) {
     startSongs();
     // A FLAC marker and STREAMINFO header announcing 48,000 Hz (0x0BB80 in 20 bits).
@@ -290,7 +354,7 @@ TEST_F(MediaControls, FlacLengthUsesTheFilesOwnSampleRateAndPlayPauseResumes) {
     ASSERT_EQ(state().flacActive, 1);
     MediaControlSnapshot now = told();
     EXPECT_EQ(now.lengthUs, 2'000'000);
-    EXPECT_EQ(now.title, "d.flac");
+    EXPECT_EQ(now.title, "d");
     EXPECT_EQ(now.status, PlaybackStatus::Playing);
     EXPECT_FALSE(now.canGoNext) << "the track keys do not act in FLAC mode";
 

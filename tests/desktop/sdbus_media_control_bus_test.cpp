@@ -165,6 +165,10 @@ TEST_F(SdbusMediaControlBusTest, MetadataIsValidUtf8AndNamesTheFileByAnAsciiUri)
     MediaControlSnapshot s = playing();
     s.title = "Caf\xE9 \x93live\x94";  // Windows-1252 bytes from an old tag
     s.path = "/m\xFCsic/\xC3\xA9t\xE9 #1.mp3";
+    s.artists = {"Ann", "B\xE9"};
+    s.album = "Alb";
+    s.trackNumber = 7;
+    s.artPath = "/home/u/.cache/orlina-player/cover-art/00ff.png";
     bus->publish(s);
     std::string metadata = busctl({"get-property", Name, Path, Player, "Metadata"});
     EXPECT_NE(metadata.find("\"mpris:trackid\" o \"/org/mpris/MediaPlayer2/orlina/track/t1\""), std::string::npos)
@@ -175,6 +179,18 @@ TEST_F(SdbusMediaControlBusTest, MetadataIsValidUtf8AndNamesTheFileByAnAsciiUri)
         << metadata;
     EXPECT_NE(metadata.find("\"xesam:url\" s \"file:///m%FCsic/%C3%A9t%E9%20%231.mp3\""), std::string::npos)
         << metadata;
+    EXPECT_NE(metadata.find(R"("xesam:artist" as 2 "Ann" "B\303\251")"), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("\"xesam:album\" s \"Alb\""), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("\"xesam:trackNumber\" i 7"), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("\"mpris:artUrl\" s \"file:///home/u/.cache/orlina-player/cover-art/00ff.png\""),
+              std::string::npos)
+        << metadata;
+
+    // A song without them sends no artist, album, track number or picture.
+    bus->publish(playing());
+    metadata = busctl({"get-property", Name, Path, Player, "Metadata"});
+    for (const char* key : {"xesam:artist", "xesam:album", "xesam:trackNumber", "mpris:artUrl"})
+        EXPECT_EQ(metadata.find(key), std::string::npos) << key << " in " << metadata;
 
     bus->publish(MediaControlSnapshot{});
     EXPECT_EQ(busctl({"get-property", Name, Path, Player, "Metadata"}), "a{sv} 0\n") << "no track, no entries";
