@@ -28,6 +28,16 @@ listen() {  # listen SECONDS: sets HEARD_RMS
 loud_commands() { since_mark | grep '^device SetAudio MP3_1 volume to ' | grep -v ' to 0 -> ' || true; }
 volume_shown() { grep '^text 13 ' "$TRACE" | tail -1 | sed 's/^text 13 //'; }
 system_text_now() { grep '^text 14 ' "$TRACE" | tail -1 | awk '{print $3}'; }
+song_volume_since_mark() { since_mark | grep '^text 13 Volume:' | tail -1 | sed 's/^text 13 Volume://'; }
+system_volume_since_mark() { since_mark | grep '^text 14 ' | tail -1 | awk '{print $3}'; }
+in_middle() { awk -v v="$1" 'BEGIN { exit !(v != "" && v >= 20 && v <= 80) }'; }
+# A drag's last move may still be on its way when the button comes up on a busy machine: wait up
+# to SECONDS for the value that READER prints to reach the middle, then let it settle.
+wait_middle_value() {  # wait_middle_value READER SECONDS
+    local deadline=$((SECONDS + $2))
+    until in_middle "$("$1")" || ((SECONDS >= deadline)); do sleep 0.1; done
+    sleep 0.3
+}
 sink_percent() { pactl get-sink-volume @DEFAULT_SINK@ | head -1 | grep -o '[0-9]*%' | head -1 | tr -d %; }
 
 # ---- No song: the speakers' volume changed outside shows up. ----
@@ -43,9 +53,11 @@ pactl set-sink-volume @DEFAULT_SINK@ 100%
 # ---- Songs on the media channel: mute holds. ----
 music="$WORK/music"
 mkdir -p "$music"
-declare -A LEN=([long.wav]=14000 [short.wav]=8000) SHOWN=([long.wav]=00:00:14 [short.wav]=00:00:08)
-make_song "$music/long.wav" 440 14
-make_song "$music/short.wav" 660 8
+# The second song is long enough to outlast the fade-in, the listening and the unmute on a slow
+# machine; the two lengths differ so that a track change shows the new song's ranges.
+declare -A LEN=([tone_a.wav]=14000 [tone_b.wav]=40000) SHOWN=([tone_a.wav]=00:00:14 [tone_b.wav]=00:00:40)
+make_song "$music/tone_a.wav" 440 14
+make_song "$music/tone_b.wav" 660 40
 mapfile -t order < <(listing_order "$music" .wav)
 first=${order[0]} second=${order[1]}
 write_settings 100 0 "$music/"
@@ -63,10 +75,9 @@ check "Mute shows the volume 0" wait_line_since_mark "text 13 Volume:0" 2
 # The song slider, muted: it shows and keeps the volume to return to; the song stays silent.
 mark_trace
 drag 410 45 410 78
-volume_line=$(since_mark | grep '^text 13 Volume:' | tail -1)
-v=${volume_line#text 13 Volume:}
-check "muted, the song slider moved to a middle value ($v)" \
-    awk -v v="$v" 'BEGIN { exit !(v != "" && v >= 20 && v <= 80) }'
+wait_middle_value song_volume_since_mark 3
+v=$(song_volume_since_mark)
+check "muted, the song slider moved to a middle value ($v)" in_middle "$v"
 sleep 0.3
 listen 1
 check "muted, the slider leaves the sink silent (rms $HEARD_RMS)" less_than "$HEARD_RMS" 0.002
@@ -146,10 +157,9 @@ pactl set-sink-volume @DEFAULT_SINK@ 100%
 wait_line_since_mark "text 14 100" 3
 mark_trace
 drag 460 45 460 100
-sleep 0.3
+wait_middle_value system_volume_since_mark 3
 shown=$(system_text_now)
 sink=$(sink_percent)
-check "in FLAC mode the system slider shows a middle value ($shown)" \
-    awk -v v="$shown" 'BEGIN { exit !(v != "" && v >= 20 && v <= 80) }'
+check "in FLAC mode the system slider shows a middle value ($shown)" in_middle "$shown"
 check "and the speakers follow it ($sink %)" \
     awk -v s="$sink" -v v="$shown" 'BEGIN { exit !(s != "" && s < 100 && s >= v - 1 && s <= v + 1) }'
