@@ -7,7 +7,7 @@ add_library(orlina_image_decoder STATIC
 target_include_directories(orlina_image_decoder PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_image_decoder PUBLIC JPEG::JPEG PNG::PNG)
 
-add_library(orlina_display_text STATIC platform/display_text.cpp)
+add_library(orlina_display_text STATIC platform/display_text.cpp platform/utf8.cpp)
 target_include_directories(orlina_display_text PUBLIC ${CMAKE_SOURCE_DIR})
 
 # Image files written by code for the tests.
