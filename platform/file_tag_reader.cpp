@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/file_write.h"
 #include "platform/tag_formats.h"
 #include "platform/tag_text.h"
 
@@ -92,17 +93,6 @@ bool makeFolders(const std::string& path) {
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (slash == std::string::npos) return true;
     }
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace

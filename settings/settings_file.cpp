@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/player_state.h"
+#include "platform/file_write.h"
 
 namespace orlina {
 
@@ -32,17 +33,6 @@ ssize_t readSome(int fd, unsigned char* buffer, size_t size) {
         n = ::read(fd, buffer, size);
     } while (n < 0 && errno == EINTR);
     return n;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // The record as it goes to disk; the values are cut to their low bits on purpose, so that a

@@ -1,6 +1,9 @@
 # Settings file, window placement and view modes, About box.
+add_library(orlina_file_write STATIC platform/file_write.cpp)
+target_include_directories(orlina_file_write PUBLIC ${CMAKE_SOURCE_DIR})
+
 add_library(orlina_settings STATIC settings/settings_file.cpp)
-target_link_libraries(orlina_settings PUBLIC orlina_state)
+target_link_libraries(orlina_settings PUBLIC orlina_state orlina_file_write)
 
 add_library(orlina_placement STATIC ui/placement.cpp)
 target_link_libraries(orlina_placement PUBLIC orlina_state)

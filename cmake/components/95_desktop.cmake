@@ -59,7 +59,7 @@ pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 add_library(orlina_tags STATIC platform/file_tag_reader.cpp platform/id3_tags.cpp platform/vorbis_comment_tags.cpp
   platform/asf_tags.cpp platform/tag_text.cpp)
 target_include_directories(orlina_tags PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(orlina_tags PUBLIC orlina_display_text PkgConfig::LIBFLAC PkgConfig::OGG)
+target_link_libraries(orlina_tags PUBLIC orlina_display_text orlina_file_write PkgConfig::LIBFLAC PkgConfig::OGG)
 target_link_libraries(orlina-player PRIVATE orlina_tags)
 
 # Fixtures made by the Debian tagging tools from sounds of the test's own.

@@ -3,7 +3,8 @@
 // leak, and every text they give must be valid UTF-8.
 // Seeds: tests/fuzz/corpus/song_tags/ (small tagged MP3, Ogg, FLAC and WMA files). Build and run:
 //   tests/fuzz/run_fuzzer.sh song_tags 60 tests/fuzz/song_tags_fuzz.cpp platform/file_tag_reader.cpp \
-//     platform/id3_tags.cpp platform/vorbis_comment_tags.cpp platform/asf_tags.cpp platform/tag_text.cpp platform/display_text.cpp -lFLAC -logg
+//     platform/id3_tags.cpp platform/vorbis_comment_tags.cpp platform/asf_tags.cpp platform/tag_text.cpp \
+//     platform/display_text.cpp platform/utf8.cpp platform/file_write.cpp -lFLAC -logg
 #include <unistd.h>
 
 #include <cstddef>
