@@ -24,21 +24,6 @@ make_two_tone_song() {  # make_two_tone_song FILE.wav FREQ1 SECONDS1 FREQ2 SECON
     sox "$WORK/part1.wav" "$WORK/part2.wav" "$1"
 }
 
-# The songs of a folder in the playlist's order.
-listing_order() {  # listing_order FOLDER SUFFIX
-    python3 - "$1" "$2" <<'PY'
-# A file manager's order: letter case ignored, digit runs by value (a run sorts where a digit
-# would), ties by bytes.
-import os, re, sys
-folder, suffix = sys.argv[1], sys.argv[2].lower().encode()
-def key(name):
-    tokens = [(0x30, int(t)) if t[:1].isdigit() else (t.lower()[0], 0) for t in re.findall(rb"[0-9]+|[^0-9]", name)]
-    return (tokens, name)
-names = [n for n in os.listdir(os.fsencode(folder)) if n.lower().endswith(suffix)]
-for n in sorted(names, key=key):
-    sys.stdout.buffer.write(n + b"\n")
-PY
-}
 
 # Trace lines written from now on are the ones the next waits look at.
 mark_trace() { MARK=$(wc -l <"$TRACE"); }

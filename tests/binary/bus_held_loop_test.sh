@@ -10,12 +10,7 @@ source "$(dirname "$0")/binplayback_lib.sh"
 source "$(dirname "$0")/binflacmovie_lib.sh"
 setup_test "$1" "$2"
 
-BUS=$(mktemp -d /tmp/orlina-bus.XXXXXX)
-dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$BUS/address" 4>"$BUS/pid" \
-    || die "dbus-daemon did not start (package dbus)"
-BUS_PID=$(cat "$BUS/pid")
-trap 'rc=$?; kill "$BUS_PID" 2>/dev/null; rm -rf "$BUS"; (exit $rc); teardown_test' EXIT
-export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$BUS/address")
+start_session_bus
 
 NAME=org.mpris.MediaPlayer2.orlina
 OBJ=/org/mpris/MediaPlayer2

@@ -112,21 +112,6 @@ song_started() {  # song_started NAME [SECONDS]
         wait_line_since_mark "device play MP3_1 -> 0" 2
 }
 
-# The songs of a folder in the playlist's order.
-listing_order() {  # listing_order FOLDER SUFFIX
-    python3 - "$1" "$2" <<'PY'
-# A file manager's order: letter case ignored, digit runs by value (a run sorts where a digit
-# would), ties by bytes.
-import os, re, sys
-folder, suffix = sys.argv[1], sys.argv[2].lower().encode()
-def key(name):
-    tokens = [(0x30, int(t)) if t[:1].isdigit() else (t.lower()[0], 0) for t in re.findall(rb"[0-9]+|[^0-9]", name)]
-    return (tokens, name)
-names = [n for n in os.listdir(os.fsencode(folder)) if n.lower().endswith(suffix)]
-for n in sorted(names, key=key):
-    sys.stdout.buffer.write(n + b"\n")
-PY
-}
 
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 fd_count() { find "/proc/$1/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }

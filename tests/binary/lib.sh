@@ -25,11 +25,25 @@ teardown_test() {
     [ "$rc" -ne 0 ] && [ "$failures" -eq 0 ] && failures=1
     for pid in "${PLAYER_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
     for pid in "${PLAYER_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+    if [ -n "${SESSION_BUS_PID:-}" ]; then
+        kill "$SESSION_BUS_PID" 2>/dev/null
+        wait "$SESSION_BUS_PID" 2>/dev/null
+    fi
     rm -rf "$WORK"
     echo "$checks checks, $failures failed"
     echo "$((checks - failures)) passed, $failures failed"
     [ "$failures" -eq 0 ] && exit 0
     exit 1
+}
+
+# A session bus of the test's own (the harness gives none), stopped with the test's players.
+start_session_bus() {
+    command -v dbus-daemon >/dev/null || die "dbus-daemon is missing (package dbus)"
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$WORK/bus" >"$WORK/bus.log" 2>&1 &
+    SESSION_BUS_PID=$!
+    for _ in $(seq 100); do [ -S "$WORK/bus" ] && break; sleep 0.05; done
+    [ -S "$WORK/bus" ] || { cat "$WORK/bus.log"; die "the test's session bus did not start"; }
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/bus"
 }
 
 die() {
@@ -140,4 +154,20 @@ make_song() {  # make_song FILE FREQ SECONDS [TITLE]
         *.ogg) sox "$WORK/tone.wav" -b 16 "$WORK/tone16.wav" && oggenc -Q -o "$file" "$WORK/tone16.wav" ;;
         *.flac) sox "$WORK/tone.wav" -b 16 "$WORK/tone16.wav" && flac -s -f -o "$file" "$WORK/tone16.wav" 2>/dev/null ;;
     esac
+}
+
+# The songs of a folder in the playlist's order.
+listing_order() {  # listing_order FOLDER SUFFIX
+    python3 - "$1" "$2" <<'PY'
+# A file manager's order: letter case ignored, digit runs by value (a run sorts where a digit
+# would), ties by bytes.
+import os, re, sys
+folder, suffix = sys.argv[1], sys.argv[2].lower().encode()
+def key(name):
+    tokens = [(0x30, int(t)) if t[:1].isdigit() else (t.lower()[0], 0) for t in re.findall(rb"[0-9]+|[^0-9]", name)]
+    return (tokens, name)
+names = [n for n in os.listdir(os.fsencode(folder)) if n.lower().endswith(suffix)]
+for n in sorted(names, key=key):
+    sys.stdout.buffer.write(n + b"\n")
+PY
 }

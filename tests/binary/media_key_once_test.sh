@@ -8,7 +8,6 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
 setup_test "$1" "$2"
 KEYD=$(realpath "$3")
-command -v dbus-daemon >/dev/null || die "dbus-daemon is missing (package dbus)"
 command -v dbus-send >/dev/null || die "dbus-send is missing (package dbus)"
 
 stop_pid() {  # stop_pid PID: a helper this test started
@@ -17,15 +16,9 @@ stop_pid() {  # stop_pid PID: a helper this test started
     wait "$1" 2>/dev/null
 }
 stop_keyd() { stop_pid "${KEYD_PID:-}"; KEYD_PID=; }
-trap 'rc=$?; stop_keyd; stop_pid "${BUS_PID:-}"; (exit $rc); teardown_test' EXIT
+trap 'rc=$?; stop_keyd; (exit $rc); teardown_test' EXIT
 
-# A session bus of our own: the harness gives none.
-dbus-daemon --session --nofork --nopidfile --print-address=1 >"$WORK/bus.address" 2>"$WORK/bus.log" &
-BUS_PID=$!
-for _ in $(seq 50); do [ -s "$WORK/bus.address" ] && break; sleep 0.1; done
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus.address")
-[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || { cat "$WORK/bus.log"; die "dbus-daemon gave no address"; }
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus
 
 PlayerName=org.mpris.MediaPlayer2.orlina
 call_player() {  # call_player METHOD: a call of the media controls, as a desktop panel makes it

@@ -51,19 +51,13 @@ report_failure() {
 }
 
 # ---- A session bus of the test's own, for the media controls. ----
-BUS_PID=
 WATCH_PID=
 cleanup_random() {
     [ -n "$WATCH_PID" ] && kill "$WATCH_PID" 2>/dev/null
-    [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null
 }
 trap 'rc=$?; [ "$rc" -ne 0 ] || [ "$failures" -ne 0 ] && report_failure; cleanup_random; (exit $rc); teardown_test' EXIT
 
-dbus-daemon --session --nofork --address="unix:path=$WORK/bus" >"$WORK/bus.log" 2>&1 &
-BUS_PID=$!
-for _ in $(seq 100); do [ -S "$WORK/bus" ] && break; sleep 0.05; done
-[ -S "$WORK/bus" ] || { cat "$WORK/bus.log"; die "the test's session bus did not start"; }
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/bus"
+start_session_bus
 
 MPRIS=(dbus-send --session --dest=org.mpris.MediaPlayer2.orlina /org/mpris/MediaPlayer2)
 PLAYER_IFACE=org.mpris.MediaPlayer2.Player
