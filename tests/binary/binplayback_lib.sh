@@ -25,33 +25,6 @@ make_two_tone_song() {  # make_two_tone_song FILE.wav FREQ1 SECONDS1 FREQ2 SECON
 }
 
 
-# Trace lines written from now on are the ones the next waits look at.
-mark_trace() { MARK=$(wc -l <"$TRACE"); }
-
-since_mark() { tail -n +"$((MARK + 1))" "$TRACE"; }
-
-wait_since_mark() {  # wait_since_mark TEXT [SECONDS]: TEXT in a line written after the mark
-    local text=$1 secs=${2:-5}
-    local end=$((SECONDS + secs))
-    while [ $SECONDS -le $end ]; do
-        grep -qF -- "$text" < <(since_mark) && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-count_since_mark() { since_mark | grep -cxF -- "$1" || true; }
-
-# The whole line written after the mark, exactly (for commands that are prefixes of others).
-wait_line_since_mark() {  # wait_line_since_mark LINE [SECONDS]
-    local line=$1 secs=${2:-5}
-    local end=$((SECONDS + secs))
-    while [ $SECONDS -le $end ]; do
-        grep -qxF -- "$line" < <(since_mark) && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # RMS amplitude of a stretch of a recording; with LOWCUT, of what lies above that frequency only
 # (a steep high-pass, so a low tone leaves nothing).
@@ -79,6 +52,18 @@ drag() {  # drag X1 Y1 X2 Y2
     xdotool mousemove --window "$WID" "$3" "$4"
     sleep 0.1
     xdotool mouseup 1
+    sleep 0.3
+}
+
+# The song volume and the system volume the window showed last since the mark.
+song_volume_since_mark() { since_mark | grep '^text 13 Volume:' | tail -1 | sed 's/^text 13 Volume://'; }
+system_volume_since_mark() { since_mark | grep '^text 14 ' | tail -1 | awk '{print $3}'; }
+in_middle() { awk -v v="$1" 'BEGIN { exit !(v != "" && v >= 20 && v <= 80) }'; }
+# A drag's last move may still be on its way when the button comes up on a busy machine: wait up
+# to SECONDS for the value that READER prints to reach the middle, then let it settle.
+wait_middle_value() {  # wait_middle_value READER SECONDS
+    local deadline=$((SECONDS + $2))
+    until in_middle "$("$1")" || ((SECONDS >= deadline)); do sleep 0.1; done
     sleep 0.3
 }
 

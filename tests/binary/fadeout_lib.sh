@@ -9,20 +9,6 @@ fade_settings() {  # fade_settings VOLUME AUTONEXT FOLDER
         >"$XDG_CONFIG_HOME/DI3Vavadi/DI3Vavadi.ini"
 }
 
-# Trace lines written from now on are the ones since_mark shows.
-mark_trace() { MARK=$(wc -l <"$TRACE"); }
-since_mark() { tail -n +"$((MARK + 1))" "$TRACE"; }
-wait_since_mark() {  # wait_since_mark TEXT [SECONDS]
-    local text=$1 secs=${2:-5}
-    local end=$((SECONDS + secs))
-    while [ $SECONDS -le $end ]; do
-        # grep reads to the end: with -q it would stop early, and under pipefail the writer's
-        # broken pipe would count as no match.
-        since_mark | grep -F -- "$text" >/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # The levels of a recording (16-bit stereo at 44.1 kHz, left channel), window by window: the
 # window's start in seconds, its RMS, then the amplitude of each FREQ (a Goertzel filter on the

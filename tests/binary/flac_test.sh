@@ -89,10 +89,9 @@ hears "$second" "after Next"
 # volume, which the window shows.
 mark_trace
 drag 410 45 410 78
-volume_line=$(since_mark | grep '^text 13 Volume:' | tail -1)
-v=${volume_line#text 13 Volume:}
-check "the song slider moved down to a middle value ($v)" \
-    awk -v v="$v" 'BEGIN { exit !(v != "" && v >= 20 && v <= 80) }'
+wait_middle_value song_volume_since_mark 3
+v=$(song_volume_since_mark)
+check "the song slider moved down to a middle value ($v)" in_middle "$v"
 sleep 0.3
 listen
 middle=$HEARD_RMS

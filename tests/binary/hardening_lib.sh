@@ -83,28 +83,6 @@ readonly_player() {  # readonly_player FOLDER: prints the wrapper's path
     echo "$wrapper"
 }
 
-# Trace lines written from now on are the ones the next waits look at.
-mark_trace() { MARK=$(wc -l <"$TRACE"); }
-since_mark() { tail -n +"$((MARK + 1))" "$TRACE"; }
-wait_since_mark() {  # wait_since_mark TEXT [SECONDS]
-    local text=$1 secs=${2:-5}
-    local end=$((SECONDS + secs))
-    while [ $SECONDS -le $end ]; do
-        grep -qF -- "$text" < <(since_mark) && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-wait_line_since_mark() {  # wait_line_since_mark LINE [SECONDS]: the whole line, exactly
-    local line=$1 secs=${2:-5}
-    local end=$((SECONDS + secs))
-    while [ $SECONDS -le $end ]; do
-        grep -qxF -- "$line" < <(since_mark) && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # A song has started when its open and the play after it are in the trace.
 song_started() {  # song_started NAME [SECONDS]

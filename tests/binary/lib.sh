@@ -171,3 +171,31 @@ for n in sorted(names, key=key):
     sys.stdout.buffer.write(n + b"\n")
 PY
 }
+
+# Trace lines written from now on are the ones the next waits look at.
+mark_trace() { MARK=$(wc -l <"$TRACE"); }
+
+since_mark() { tail -n +"$((MARK + 1))" "$TRACE"; }
+
+wait_since_mark() {  # wait_since_mark TEXT [SECONDS]: TEXT in a line written after the mark
+    local text=$1 secs=${2:-5}
+    local end=$((SECONDS + secs))
+    while [ $SECONDS -le $end ]; do
+        grep -qF -- "$text" < <(since_mark) && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+count_since_mark() { since_mark | grep -cxF -- "$1" || true; }
+
+# The whole line written after the mark, exactly (for commands that are prefixes of others).
+wait_line_since_mark() {  # wait_line_since_mark LINE [SECONDS]
+    local line=$1 secs=${2:-5}
+    local end=$((SECONDS + secs))
+    while [ $SECONDS -le $end ]; do
+        grep -qxF -- "$line" < <(since_mark) && return 0
+        sleep 0.1
+    done
+    return 1
+}

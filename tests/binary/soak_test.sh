@@ -26,29 +26,15 @@ done
 for n in $(seq -w 1 $songs); do cp "$WORK/tone-$((10#$n % 4)).mp3" "$folder/song-$n.mp3"; done
 
 # Broken files under the song's type: the player says it cannot play one and skips to the next.
-# Two in a row would end the run by design (a skip is tried once), so none may follow another
-# in the folder's order, the last and the first included.
-make_broken() {  # make_broken SUFFIX
-    head -c 20000 /dev/zero >"$folder/broken-zeros$1.mp3"
-    head -c 20000 /dev/urandom >"$folder/broken-noise$1.mp3"
-    : >"$folder/broken-empty$1.mp3"
-    echo "not a song at all" >"$folder/broken-text$1.mp3"
-}
-broken_adjacent() {
-    listing_order "$folder" .mp3 | awk '{ b = /^broken-/; if (NR == 1) first = b; if (b && prev) bad = 1; prev = b }
-        END { exit !(bad || (prev && first)) }'
-}
-attempt=0
-make_broken ""
-while broken_adjacent; do
-    attempt=$((attempt + 1))
-    [ "$attempt" -le 50 ] || die "no folder order keeps the broken files apart"
-    rm -f "$folder"/broken-*
-    make_broken "-$attempt"
-done
+# Two in a row would end the run by design (a skip is tried once), so their names put each one
+# between two songs in the folder's name order ("song-050-…" sorts just before "song-050.mp3").
+head -c 20000 /dev/zero >"$folder/song-050-broken-zeros.mp3"
+head -c 20000 /dev/urandom >"$folder/song-100-broken-noise.mp3"
+: >"$folder/song-150-broken-empty.mp3"
+echo "not a song at all" >"$folder/song-199-broken-text.mp3"
 mapfile -t order < <(listing_order "$folder" .mp3)
 total=${#order[@]}
-broken=$(printf '%s\n' "${order[@]}" | grep -c '^broken-')
+broken=$(printf '%s\n' "${order[@]}" | grep -c -- '-broken-')
 echo "$total files in the playlist, $broken of them broken"
 
 write_settings_at 100 1 400 440 "$folder/"

@@ -28,16 +28,6 @@ listen() {  # listen SECONDS: sets HEARD_RMS
 loud_commands() { since_mark | grep '^device SetAudio MP3_1 volume to ' | grep -v ' to 0 -> ' || true; }
 volume_shown() { grep '^text 13 ' "$TRACE" | tail -1 | sed 's/^text 13 //'; }
 system_text_now() { grep '^text 14 ' "$TRACE" | tail -1 | awk '{print $3}'; }
-song_volume_since_mark() { since_mark | grep '^text 13 Volume:' | tail -1 | sed 's/^text 13 Volume://'; }
-system_volume_since_mark() { since_mark | grep '^text 14 ' | tail -1 | awk '{print $3}'; }
-in_middle() { awk -v v="$1" 'BEGIN { exit !(v != "" && v >= 20 && v <= 80) }'; }
-# A drag's last move may still be on its way when the button comes up on a busy machine: wait up
-# to SECONDS for the value that READER prints to reach the middle, then let it settle.
-wait_middle_value() {  # wait_middle_value READER SECONDS
-    local deadline=$((SECONDS + $2))
-    until in_middle "$("$1")" || ((SECONDS >= deadline)); do sleep 0.1; done
-    sleep 0.3
-}
 sink_percent() { pactl get-sink-volume @DEFAULT_SINK@ | head -1 | grep -o '[0-9]*%' | head -1 | tr -d %; }
 
 # ---- No song: the speakers' volume changed outside shows up. ----

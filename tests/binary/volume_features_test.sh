@@ -44,11 +44,10 @@ full=$(tone_rms "$WORK/full.raw")
 check "at song volume 100 the tone is loud (rms $full)" awk -v r="$full" 'BEGIN { exit !(r > 0.2) }'
 mark_trace
 drag 410 45 410 78
-volume_line=$(since_mark | grep '^text 13 Volume:' | tail -1)
-v=${volume_line#text 13 Volume:}
-echo "song volume after the drag: $v"
-check "the song slider moved down to a middle value" awk -v v="$v" 'BEGIN { exit !(v >= 20 && v <= 80) }'
-check "the song volume goes to the channel" wait_since_mark "device SetAudio MP3_1 volume to ${v}0 -> 0" 1
+wait_middle_value song_volume_since_mark 3
+v=$(song_volume_since_mark)
+check "the song slider moved down to a middle value ($v)" in_middle "$v"
+check "the song volume goes to the channel" wait_since_mark "device SetAudio MP3_1 volume to ${v}0 -> 0" 2
 sleep 0.3
 record_sink 1 "$WORK/middle.raw"
 middle=$(tone_rms "$WORK/middle.raw")
