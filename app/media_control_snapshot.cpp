@@ -191,7 +191,8 @@ MediaControlSnapshot mediaControlSnapshot() {
             break;
         case PlayingBackEnd::Movie:
             snap.path = absolutePath(s.movieFile.empty() ? s.commandLineFile : s.movieFile);
-            snap.title = fileName(snap.path);
+            // Movies carry no tags we read: the file name without its ending, as for an untagged song.
+            snap.title = fileStem(snap.path);
             snap.lengthUs = std::max<int64_t>(s.movieLength, 0) * Micros / movieRate();
             snap.positionUs = moviePositionUs();
             break;

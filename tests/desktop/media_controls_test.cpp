@@ -342,6 +342,16 @@ TEST_F(MediaControls, SongsAreDescribedByTheirTags) {
     EXPECT_EQ(tags.stored, std::vector<std::string>{"picture"});
 }
 
+TEST_F(MediaControls, AMovieIsTitledByItsFileNameWithoutTheEnding) {
+    startSongs();
+    state().musicActive = 0;  // as movie mode leaves the song channel
+    state().movieActive = 1;
+    state().movieFile = (songs / "My Film.v2.mpg").string();
+    MediaControlSnapshot now = mediaControlSnapshot();
+    EXPECT_EQ(now.title, "My Film.v2");
+    EXPECT_EQ(now.path, state().movieFile);
+}
+
 TEST_F(MediaControls, FlacLengthUsesTheFilesOwnSampleRateAndPlayPauseResumes) {
     startSongs();
     // A FLAC marker and STREAMINFO header announcing 48,000 Hz (0x0BB80 in 20 bits).
