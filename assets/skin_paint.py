@@ -1,7 +1,9 @@
 """Painting helpers for the skin: gradients, masks, shadows, text and the image containers.
 
-Everything is painted at SCALE times the final size and shrunk at the end, so that edges come
-out anti-aliased. Coordinates given to the helpers are in final pixels; they scale them.
+Everything is painted at SCALE times the output size and shrunk at the end, so that edges come
+out anti-aliased. Coordinates given to the helpers are in final pixels; they scale them. OUTPUT
+is how many image pixels a final pixel becomes: 1 for the normal set, 2 for the set that HiDPI
+screens show, painted by the same code with every length doubled.
 """
 import io
 import os
@@ -10,6 +12,7 @@ import struct
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 SCALE = 4
+OUTPUT = 1
 GREY = (240, 240, 240)
 
 _FONT_FILES = {
@@ -30,7 +33,7 @@ def font(name, px):
 
 def s(v):
     """Final pixels to painting pixels."""
-    return v * SCALE
+    return v * SCALE * OUTPUT
 
 
 def pts(points):
@@ -52,7 +55,8 @@ def mask(size):
 
 
 def shrink(img, w, h):
-    return img.resize((w, h), Image.LANCZOS)
+    """The painting shrunk to a w x h final image (w x h times OUTPUT image pixels)."""
+    return img.resize((w * OUTPUT, h * OUTPUT), Image.LANCZOS)
 
 
 def _rgba(c):

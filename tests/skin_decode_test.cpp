@@ -138,24 +138,57 @@ void expectContainer(const SkinImageData& file, Container container) {
     }
 }
 
-TEST(SkinDecode, EachImageDecodesToItsSizeInItsContainerWithAPicture) {
+// The image's bytes in the normal set (scale 1) or in the double-size set (scale 2).
+SkinImageData fileAt(int number, int scale) {
+    const SkinImageData normal = embeddedSkinImage(number);
+    return scale == 1 ? normal : embeddedDoubleSizeSkinImage(normal.data);
+}
+
+TEST(SkinDecode, EachImageDecodesToItsSizeInItsContainerWithAPictureInBothSets) {
+    for (int scale : {1, 2})
+        for (const Expected& e : Images) {
+            SCOPED_TRACE("image " + std::to_string(e.number) + " at scale " + std::to_string(scale));
+            const SkinImageData file = fileAt(e.number, scale);
+            ASSERT_NE(file.data, nullptr);
+            expectContainer(file, e.container);
+
+            const DecodedImage img = decodeImageData(file.data, file.size);
+            ASSERT_TRUE(img.ok());
+            EXPECT_EQ(img.width, e.width * scale);
+            EXPECT_EQ(img.height, e.height * scale);
+
+            int ink = 0;
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x) ink += isInk(img, x, y);
+            EXPECT_GT(ink, img.width * img.height / 7) << "nearly blank";
+            for (const HueShare& h : e.hues)
+                EXPECT_GE(share(img, h.hue), h.atLeast) << "hue " << static_cast<int>(h.hue);
+        }
+}
+
+TEST(SkinDecode, TheDoubleSizeSetShowsTheSamePictures) {
+    // Each 2x2 block of the double-size drawing, averaged, comes close to the normal pixel: the
+    // same picture in the same place, only finer. A glyph moved or drawn at the wrong size
+    // differs by far more along its edges.
+    EXPECT_EQ(embeddedDoubleSizeSkinImage(nullptr).data, nullptr);
     for (const Expected& e : Images) {
         SCOPED_TRACE("image " + std::to_string(e.number));
-        const SkinImageData file = embeddedSkinImage(e.number);
-        ASSERT_NE(file.data, nullptr);
-        expectContainer(file, e.container);
-
-        const DecodedImage img = decodeImageData(file.data, file.size);
-        ASSERT_TRUE(img.ok());
-        EXPECT_EQ(img.width, e.width);
-        EXPECT_EQ(img.height, e.height);
-
-        int ink = 0;
-        for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x) ink += isInk(img, x, y);
-        EXPECT_GT(ink, img.width * img.height / 7) << "nearly blank";
-        for (const HueShare& h : e.hues)
-            EXPECT_GE(share(img, h.hue), h.atLeast) << "hue " << static_cast<int>(h.hue);
+        const SkinImageData small = fileAt(e.number, 1), large = fileAt(e.number, 2);
+        const DecodedImage normal = decodeImageData(small.data, small.size);
+        const DecodedImage twice = decodeImageData(large.data, large.size);
+        ASSERT_TRUE(normal.ok() && twice.ok());
+        ASSERT_EQ(twice.width, normal.width * 2);
+        double difference = 0;
+        for (int y = 0; y < normal.height; ++y)
+            for (int x = 0; x < normal.width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            sum += twice.rgba[((static_cast<size_t>(y) * 2 + dy) * twice.width + x * 2 + dx) * 4 + c];
+                    difference += std::abs(sum / 4.0 - normal.rgba[(static_cast<size_t>(y) * normal.width + x) * 4 + c]);
+                }
+        EXPECT_LT(difference / (normal.width * normal.height * 4), 12.0) << "mean difference per channel";
     }
 }
 
