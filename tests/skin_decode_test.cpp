@@ -166,10 +166,51 @@ TEST(SkinDecode, EachImageDecodesToItsSizeInItsContainerWithAPictureInBothSets) 
         }
 }
 
-TEST(SkinDecode, TheDoubleSizeSetShowsTheSamePictures) {
-    // Each 2x2 block of the double-size drawing, averaged, comes close to the normal pixel: the
-    // same picture in the same place, only finer. A glyph moved or drawn at the wrong size
-    // differs by far more along its edges.
+// An image brought down by `factor` (each block averaged, colours weighed by their opacity),
+// moved by (dx, dy) pixels of the result (wrapping around), then softened by a 3x3 box blur:
+// the blur evens out the finer anti-aliasing of a larger drawing's edges.
+std::vector<double> softened(const DecodedImage& img, int factor, int dx, int dy) {
+    const int w = img.width / factor, h = img.height / factor;
+    std::vector<double> small(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sx = ((x - dx) % w + w) % w, sy = ((y - dy) % h + h) % h;
+            for (int by = 0; by < factor; ++by)
+                for (int bx = 0; bx < factor; ++bx) {
+                    const uint8_t* p = &img.rgba[((static_cast<size_t>(sy) * factor + by) * img.width + sx * factor + bx) * 4];
+                    for (int c = 0; c < 4; ++c)
+                        small[(static_cast<size_t>(y) * w + x) * 4 + c] +=
+                            (c == 3 ? p[3] : p[c] * p[3] / 255.0) / (factor * factor);
+                }
+        }
+    std::vector<double> out(small.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                int n = 0;
+                for (int oy = -1; oy <= 1; ++oy)
+                    for (int ox = -1; ox <= 1; ++ox)
+                        if (y + oy >= 0 && y + oy < h && x + ox >= 0 && x + ox < w) {
+                            sum += small[(static_cast<size_t>(y + oy) * w + x + ox) * 4 + c];
+                            ++n;
+                        }
+                out[(static_cast<size_t>(y) * w + x) * 4 + c] = sum / n;
+            }
+    return out;
+}
+
+double meanDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+    return sum / static_cast<double>(a.size());
+}
+
+TEST(SkinDecode, TheDoubleSizeSetShowsTheSamePicturesInTheSamePlaces) {
+    // Brought down to the normal size, each double-size drawing matches its normal image best
+    // where it is, not moved by a pixel in any direction, and it matches it closely: a picture
+    // drawn a pixel off, at another size or of something else is caught. (The text badges
+    // differ the most, by the font's hinting at two sizes and by their JPEG colours.)
     EXPECT_EQ(embeddedDoubleSizeSkinImage(nullptr).data, nullptr);
     for (const Expected& e : Images) {
         SCOPED_TRACE("image " + std::to_string(e.number));
@@ -178,17 +219,15 @@ TEST(SkinDecode, TheDoubleSizeSetShowsTheSamePictures) {
         const DecodedImage twice = decodeImageData(large.data, large.size);
         ASSERT_TRUE(normal.ok() && twice.ok());
         ASSERT_EQ(twice.width, normal.width * 2);
-        double difference = 0;
-        for (int y = 0; y < normal.height; ++y)
-            for (int x = 0; x < normal.width; ++x)
-                for (int c = 0; c < 4; ++c) {
-                    int sum = 0;
-                    for (int dy = 0; dy < 2; ++dy)
-                        for (int dx = 0; dx < 2; ++dx)
-                            sum += twice.rgba[((static_cast<size_t>(y) * 2 + dy) * twice.width + x * 2 + dx) * 4 + c];
-                    difference += std::abs(sum / 4.0 - normal.rgba[(static_cast<size_t>(y) * normal.width + x) * 4 + c]);
-                }
-        EXPECT_LT(difference / (normal.width * normal.height * 4), 12.0) << "mean difference per channel";
+        const std::vector<double> reference = softened(normal, 1, 0, 0);
+        const double inPlace = meanDifference(reference, softened(twice, 2, 0, 0));
+        EXPECT_LT(inPlace, 10.0) << "mean difference per channel";
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0) continue;
+                const double moved = meanDifference(reference, softened(twice, 2, dx, dy));
+                EXPECT_LT(inPlace, moved) << "moved by " << dx << "," << dy;
+            }
     }
 }
 
