@@ -25,6 +25,10 @@ teardown_test() {
     [ "$rc" -ne 0 ] && [ "$failures" -eq 0 ] && failures=1
     for pid in "${PLAYER_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
     for pid in "${PLAYER_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+    if [ -n "${OWN_DISPLAY_PID:-}" ]; then
+        kill "$OWN_DISPLAY_PID" 2>/dev/null
+        wait "$OWN_DISPLAY_PID" 2>/dev/null
+    fi
     rm -rf "$WORK"
     echo "$checks checks, $failures failed"
     echo "$((checks - failures)) passed, $failures failed"
@@ -47,6 +51,19 @@ check() {  # check DESCRIPTION COMMAND...
         failures=$((failures + 1))
         echo "FAIL: $what"
     fi
+}
+
+# Moves the test onto an X server of its own with a screen of SIZE (e.g. 2560x2048), for a test
+# that needs a larger screen or changes the server's resources; stopped when the test ends.
+start_own_display() {  # start_own_display SIZE
+    Xvfb -displayfd 3 -noreset -screen 0 "${1}x24" -nolisten tcp 3>"$WORK/own-display" >"$WORK/own-xvfb.log" 2>&1 &
+    OWN_DISPLAY_PID=$!
+    local end=$((SECONDS + 10))
+    while [ $SECONDS -le $end ] && ! [ -s "$WORK/own-display" ]; do sleep 0.05; done
+    [ -s "$WORK/own-display" ] || { cat "$WORK/own-xvfb.log"; die "Xvfb for a screen of $1 did not start"; }
+    export DISPLAY=":$(head -n1 "$WORK/own-display" | tr -d '[:space:]')"
+    while [ $SECONDS -le $end ] && ! xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
+    xdpyinfo >/dev/null 2>&1 || die "the X server on $DISPLAY does not answer"
 }
 
 # Starts the player with its trace in $WORK/trace-N.log; sets PLAYER_PID, TRACE and WID.
