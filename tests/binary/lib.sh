@@ -66,6 +66,20 @@ start_own_display() {  # start_own_display SIZE
     xdpyinfo >/dev/null 2>&1 || die "the X server on $DISPLAY does not answer"
 }
 
+# Runs the rest of a test at display scale SCALE: for 2, the player gets ORLINA_SCALE=2 and an
+# X server of its own whose screen is twice the harness's, so that the player's own pixels
+# (and everything it places in them) stay as at scale 1 while the screen's pixels double.
+SCALE=1
+use_scale() {  # use_scale SCALE
+    SCALE=$1
+    [ "$SCALE" = 1 ] && return 0
+    start_own_display "$((1280 * SCALE))x$((1024 * SCALE))"
+    export ORLINA_SCALE=$SCALE
+}
+
+# The player's own pixels ("X Y ...") as pixels on the screen.
+dev() { local v out=(); for v in $1; do out+=($((v * SCALE))); done; echo "${out[*]}"; }
+
 # Starts the player with its trace in $WORK/trace-N.log; sets PLAYER_PID, TRACE and WID.
 start_player() {
     local n=${#PLAYER_PIDS[@]}

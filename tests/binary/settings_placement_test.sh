@@ -9,13 +9,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binsettings_lib.sh"
 setup_test "$1" "$2"
-SCALE=${3:-1}
-if [ "$SCALE" != 1 ]; then
-    start_own_display "$((1280 * SCALE))x$((1024 * SCALE))"
-    export ORLINA_SCALE=$SCALE
-fi
-# The player's own pixels ("X Y ...") as pixels on the screen.
-dev() { local v out=(); for v in $1; do out+=($((v * SCALE))); done; echo "${out[*]}"; }
+use_scale "${3:-1}"
 
 SETTINGS=$(settings_file)
 # The working folder at the first start becomes the stored folder; a space must survive.
