@@ -48,10 +48,6 @@ bool isInside(Window candidate, Window ours) {
     return false;
 }
 
-// FLTK's own sizes, for the parts of a window the player does not place itself: scroll bars,
-// tooltips and the widgets of the message box. Set once, before the first window opens.
-void scaleFltkDefaults();
-
 // Each pixel as a block of scale x scale.
 DecodedImage enlarged(const DecodedImage& small, int scale) {
     DecodedImage large;
@@ -65,6 +61,8 @@ DecodedImage enlarged(const DecodedImage& small, int scale) {
     return large;
 }
 
+// FLTK's own sizes, for the parts of a window the player does not place itself: scroll bars,
+// tooltips and the widgets of the message box. Set once, before the first window opens.
 void scaleFltkDefaults() {
     static bool done = false;
     if (done) return;

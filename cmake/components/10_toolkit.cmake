@@ -58,5 +58,7 @@ orlina_add_test(NAME toolkit_events_test SOURCES tests/toolkit_events_test.cpp
 pkg_check_modules(XFT REQUIRED IMPORTED_TARGET xft fontconfig)
 orlina_add_test(NAME toolkit_drawing_test SOURCES tests/toolkit_drawing_test.cpp
   LIBS orlina_fltk orlina_toolkit_gui_support PkgConfig::XFT LABELS gui)
+orlina_add_test(NAME toolkit_scale_test SOURCES tests/toolkit_scale_test.cpp
+  LIBS orlina_fltk orlina_toolkit_gui_support orlina_image_fixtures LABELS gui)
 orlina_add_test(NAME toolkit_dialog_test SOURCES tests/toolkit_dialog_test.cpp
   LIBS orlina_fltk orlina_toolkit_gui_support LABELS gui)
