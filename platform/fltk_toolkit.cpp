@@ -269,8 +269,11 @@ void FltkToolkit::resizeWindow(int window, int x, int y, int width, int height) 
     const int newWidth = width == KeepValue ? w->widget->w() : toDevice(width);
     const int newHeight = height == KeepValue ? w->widget->h() : toDevice(height);
     if (newWidth <= 0 || newHeight <= 0) return;
-    const int newX = x == KeepValue ? framePosition(*w).x : toDevice(x);
-    const int newY = y == KeepValue ? framePosition(*w).y : toDevice(y);
+    // A position the player read and gives back unchanged keeps the window exactly where it is,
+    // also between two of the player's pixels on a HiDPI screen.
+    const Position at = framePosition(*w);
+    const int newX = x == KeepValue || x == toLogical(at.x) ? at.x : toDevice(x);
+    const int newY = y == KeepValue || y == toLogical(at.y) ? at.y : toDevice(y);
     if (!w->resizable) w->widget->size_range(newWidth, newHeight, newWidth, newHeight);
     placeWindow(*w, newX, newY, newWidth, newHeight);
     Fl::flush();

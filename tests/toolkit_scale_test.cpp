@@ -60,7 +60,8 @@ TEST_F(ToolkitScaleTest, WindowsDoubleOnTheScreenAndReportThePlayersPixels) {
         EXPECT_EQ(tk.windowY(Win), m.logicalY);
     }
 
-    // Resized from code, with kept values kept exactly where the X server has them.
+    // Resized from code: kept values, and a position given back as it was read, stay exactly
+    // where the X server has them, between two of the player's pixels too.
     tk.resizeWindow(Win, KeepValue, KeepValue, 320, KeepValue);
     settle(tk);
     client = x.clientRect(xid);
@@ -68,6 +69,14 @@ TEST_F(ToolkitScaleTest, WindowsDoubleOnTheScreenAndReportThePlayersPixels) {
     EXPECT_EQ(client.y, -1);
     EXPECT_EQ(client.w, 640);
     EXPECT_EQ(client.h, 300);
+    ASSERT_TRUE(xdotool("windowmove " + std::to_string(xid) + " 301 201"));
+    settle(tk, 300);
+    tk.resizeWindow(Win, tk.windowX(Win), tk.windowY(Win), 330, KeepValue);
+    settle(tk);
+    client = x.clientRect(xid);
+    EXPECT_EQ(client.x, 301);
+    EXPECT_EQ(client.y, 201);
+    EXPECT_EQ(client.w, 660);
     tk.resizeWindow(Win, 10, 20, KeepValue, 100);
     settle(tk);
     client = x.clientRect(xid);

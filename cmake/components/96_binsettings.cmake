@@ -10,3 +10,7 @@ add_test(NAME settings_placement_scale2_test COMMAND bash ${CMAKE_SOURCE_DIR}/te
 set_tests_properties(settings_placement_scale2_test PROPERTIES LABELS binary TIMEOUT 300)
 # The window, its controls, its skin and the scale's sources on a HiDPI screen.
 orlina_binary_test(hidpi_test)
+# The views and the About box under a window manager on a HiDPI screen.
+add_test(NAME view_about_scale2_test COMMAND bash ${CMAKE_SOURCE_DIR}/tests/binary/view_about_test.sh
+  $<TARGET_FILE:orlina-player> $<TARGET_FILE:orlina-xtool> 2)
+set_tests_properties(view_about_scale2_test PROPERTIES LABELS binary TIMEOUT 300)
