@@ -25,11 +25,12 @@ teardown_test() {
     [ "$rc" -ne 0 ] && [ "$failures" -eq 0 ] && failures=1
     for pid in "${PLAYER_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
     for pid in "${PLAYER_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$WORK"
+    # The X server of the test's own goes once its players are gone.
     if [ -n "${OWN_DISPLAY_PID:-}" ]; then
         kill "$OWN_DISPLAY_PID" 2>/dev/null
         wait "$OWN_DISPLAY_PID" 2>/dev/null
     fi
-    rm -rf "$WORK"
     echo "$checks checks, $failures failed"
     echo "$((checks - failures)) passed, $failures failed"
     [ "$failures" -eq 0 ] && exit 0
