@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/player.h"
+#include "assets/skin_data.h"
 #include "platform/file_tag_reader.h"
 #include "platform/fltk_toolkit.h"
 #include "platform/mpv_media_device.h"
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     // only once the devices are released.
     UnixInstanceLock instance;
     FltkToolkit fltk;
+    fltk.setDoubleSizeImages([](const unsigned char* data, size_t) {
+        const SkinImageData large = embeddedDoubleSizeSkinImage(data);
+        return std::pair{large.data, large.size};
+    });
     MpvMediaDevice device;
     PulseSoundFacility sound;
     MpvMovieFacility movie;

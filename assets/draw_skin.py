@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""Draws the player's 27 skin images into assets/images (or the folder given as the argument).
+"""Draws the player's 27 skin images into assets/images (or the folder given as the argument),
+and the same images at twice the size, for HiDPI screens, into assets/images_2x (the folder's
+name with "_2x" added).
 
 One skin: dark glass buttons with a chrome rim on the window grey, light glyphs with a green
 play and an orange stop, a green accent shared by the logo, the advanced banner and the mode
@@ -12,6 +14,7 @@ from PIL import Image, ImageDraw, ImageFilter
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import skin_paint  # noqa: E402
 from skin_buttons import (button, glyph_eject, glyph_forward, glyph_movie, glyph_muted, glyph_next,  # noqa: E402
                           glyph_note, glyph_pause, glyph_play, glyph_previous, glyph_repeat, glyph_rewind,
                           glyph_stop, glyph_wave)
@@ -232,15 +235,25 @@ IMAGES = [
 ]
 
 
+def write_set(out_dir, output):
+    """Every image, each final pixel painted as output x output image pixels."""
+    os.makedirs(out_dir, exist_ok=True)
+    skin_paint.OUTPUT = output
+    try:
+        for number, name, make in IMAGES:
+            data = make()
+            with open(os.path.join(out_dir, name), "wb") as f:
+                f.write(data)
+            print(f"{output}x {number:2d} {name:24s} {len(data):6d} bytes")
+    finally:
+        skin_paint.OUTPUT = 1
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "images")
-    os.makedirs(out_dir, exist_ok=True)
-    for number, name, make in IMAGES:
-        data = make()
-        with open(os.path.join(out_dir, name), "wb") as f:
-            f.write(data)
-        print(f"{number:2d} {name:24s} {len(data):6d} bytes")
+    out_dir = os.path.normpath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "images"))
+    write_set(out_dir, 1)
+    write_set(out_dir + "_2x", 2)
 
 
 if __name__ == "__main__":

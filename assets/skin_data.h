@@ -1,4 +1,5 @@
-// The skin image files as they lie in assets/images, kept inside the program at build time.
+// The skin image files as they lie in assets/images, kept inside the program at build time, and
+// their double-size drawings from assets/images_2x.
 #pragma once
 
 #include <cstddef>
@@ -12,5 +13,9 @@ struct SkinImageData {
 
 // The bytes of image `number`; empty for a number that has no image.
 SkinImageData embeddedSkinImage(int number);
+
+// The same picture drawn at twice the size, for the image whose bytes embeddedSkinImage handed
+// out at `normal`; empty for any other pointer.
+SkinImageData embeddedDoubleSizeSkinImage(const unsigned char* normal);
 
 }  // namespace orlina

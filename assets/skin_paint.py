@@ -1,7 +1,9 @@
 """Painting helpers for the skin: gradients, masks, shadows, text and the image containers.
 
-Everything is painted at SCALE times the final size and shrunk at the end, so that edges come
-out anti-aliased. Coordinates given to the helpers are in final pixels; they scale them.
+Everything is painted at SCALE times the output size and shrunk at the end, so that edges come
+out anti-aliased. Coordinates given to the helpers are in final pixels; they scale them. OUTPUT
+is how many image pixels a final pixel becomes: 1 for the normal set, 2 for the set that HiDPI
+screens show, painted by the same code with every length doubled.
 """
 import io
 import os
@@ -10,6 +12,7 @@ import struct
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 SCALE = 4
+OUTPUT = 1
 GREY = (240, 240, 240)
 
 _FONT_FILES = {
@@ -30,7 +33,7 @@ def font(name, px):
 
 def s(v):
     """Final pixels to painting pixels."""
-    return v * SCALE
+    return v * SCALE * OUTPUT
 
 
 def pts(points):
@@ -52,7 +55,8 @@ def mask(size):
 
 
 def shrink(img, w, h):
-    return img.resize((w, h), Image.LANCZOS)
+    """The painting shrunk to a w x h final image (w x h times OUTPUT image pixels)."""
+    return img.resize((w * OUTPUT, h * OUTPUT), Image.LANCZOS)
 
 
 def _rgba(c):
@@ -171,20 +175,27 @@ def stroke(draw, points, width, fill=255):
 
 def text_mask(size, text, face, fit_w, fit_h, centre, squash=1.0, line_gap=0.0):
     """A mask with text (one or more lines) as large as fits fit_w x fit_h final pixels, centred
-    on centre. squash < 1 narrows the letters. Lines are centred on each other."""
+    on centre. squash < 1 narrows the letters. Lines are centred on each other. The size is
+    chosen by measuring at the normal set's painting size, so that both sets pick the same one."""
     lines = text.split("\n")
-    best = None
-    for px in range(4, 400):
-        f = font(face, s(px))
+
+    def measure(px, scale):
+        f = font(face, px * scale)
         boxes = [f.getbbox(line) for line in lines]
         heights = [b[3] - b[1] for b in boxes]
         width = max(b[2] - b[0] for b in boxes) * squash
-        height = sum(heights) + s(line_gap) * (len(lines) - 1)
-        if width > s(fit_w) or height > s(fit_h):
+        height = sum(heights) + line_gap * scale * (len(lines) - 1)
+        return f, boxes, heights, width, height
+
+    chosen = None
+    for px in range(4, 400):
+        _, _, _, width, height = measure(px, SCALE)
+        if width > fit_w * SCALE or height > fit_h * SCALE:
             break
-        best = (f, boxes, heights, width, height)
-    if best is None:
+        chosen = px
+    if chosen is None:
         raise SystemExit(f"draw_skin: '{text}' does not fit {fit_w}x{fit_h}")
+    best = measure(chosen, SCALE * OUTPUT)
     f, boxes, heights, width, height = best
     block_w = round(max(b[2] - b[0] for b in boxes))
     block = Image.new("L", (block_w, round(height)), 0)

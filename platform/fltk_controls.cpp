@@ -1,6 +1,7 @@
 // The eight control kinds: creation on the window opened last, states, texts, colours, lists.
 #include <FL/Fl.H>
 
+#include "platform/display_scale.h"
 #include "platform/display_text.h"
 #include "platform/fltk_toolkit.h"
 #include "platform/fltk_widgets.h"
@@ -65,24 +66,25 @@ void FltkToolkit::removeControl(int control) {
 }
 
 // --- creation ---
+// The player places its controls in its own pixels; the widgets get device pixels.
 
 void FltkToolkit::createFrame(int control, int x, int y, int w, int h, const std::string& caption) {
     if (!findWindow(lastOpened_)) return;
-    auto* frame = new fltk::FrameControl(x, y, w, h);
+    auto* frame = new fltk::FrameControl(toDevice(x), toDevice(y), toDevice(w), toDevice(h));
     addControl(control, Kind::Frame, frame)->text = caption;
     frame->setShown(caption);
 }
 
 void FltkToolkit::createText(int control, int x, int y, int w, int h, const std::string& text, bool centred) {
     if (!findWindow(lastOpened_)) return;
-    auto* label = new fltk::TextControl(x, y, w, h, centred);
+    auto* label = new fltk::TextControl(toDevice(x), toDevice(y), toDevice(w), toDevice(h), centred);
     addControl(control, Kind::Text, label)->text = text;
     label->setShown(text);
 }
 
 void FltkToolkit::createSlider(int control, int x, int y, int w, int h, int64_t min, int64_t max, bool vertical) {
     if (!findWindow(lastOpened_)) return;
-    auto* slider = new fltk::SliderControl(x, y, w, h, vertical);
+    auto* slider = new fltk::SliderControl(toDevice(x), toDevice(y), toDevice(w), toDevice(h), vertical);
     slider->setRange(min, max);
     slider->setPosition(min);
     addControl(control, Kind::Slider, slider);
@@ -90,14 +92,14 @@ void FltkToolkit::createSlider(int control, int x, int y, int w, int h, int64_t 
 
 void FltkToolkit::createImage(int control, int x, int y, int w, int h, uint64_t image) {
     if (!findWindow(lastOpened_)) return;
-    auto* picture = new fltk::ImageControl(x, y, w, h);
+    auto* picture = new fltk::ImageControl(toDevice(x), toDevice(y), toDevice(w), toDevice(h));
     picture->setPicture(pictureOf(image));
     addControl(control, Kind::Image, picture);
 }
 
 void FltkToolkit::createCheckBox(int control, int x, int y, int w, int h, const std::string& caption) {
     if (!findWindow(lastOpened_)) return;
-    auto* check = new fltk::CheckControl(x, y, w, h);
+    auto* check = new fltk::CheckControl(toDevice(x), toDevice(y), toDevice(w), toDevice(h));
     check->copy_label(fltk::labelText(caption, true).c_str());
     addControl(control, Kind::CheckBox, check)->text = caption;
 }
@@ -105,17 +107,17 @@ void FltkToolkit::createCheckBox(int control, int x, int y, int w, int h, const 
 void FltkToolkit::createSpin(int control, int x, int y, int w, int h, int64_t min, int64_t max, bool readOnly,
                              bool numeric) {
     if (!findWindow(lastOpened_)) return;
-    addControl(control, Kind::Spin, new fltk::SpinControl(x, y, w, h, min, max, readOnly, numeric));
+    addControl(control, Kind::Spin, new fltk::SpinControl(toDevice(x), toDevice(y), toDevice(w), toDevice(h), min, max, readOnly, numeric));
 }
 
 void FltkToolkit::createList(int control, int x, int y, int w, int h) {
     if (!findWindow(lastOpened_)) return;
-    addControl(control, Kind::List, new fltk::ListControl(x, y, w, h));
+    addControl(control, Kind::List, new fltk::ListControl(toDevice(x), toDevice(y), toDevice(w), toDevice(h)));
 }
 
 void FltkToolkit::createProgress(int control, int x, int y, int w, int h, int64_t min, int64_t max) {
     if (!findWindow(lastOpened_)) return;
-    auto* bar = new fltk::ProgressControl(x, y, w, h);
+    auto* bar = new fltk::ProgressControl(toDevice(x), toDevice(y), toDevice(w), toDevice(h));
     bar->setRange(min, max);
     bar->setPosition(min);
     addControl(control, Kind::Progress, bar);
@@ -230,7 +232,7 @@ void FltkToolkit::resizeControl(int control, int x, int y, int w, int h) {
     Control* c = findControl(control);
     if (!c) return;
     fltk::repaintArea(c->widget);
-    c->widget->resize(x, y, w, h);
+    c->widget->resize(toDevice(x), toDevice(y), toDevice(w), toDevice(h));
     fltk::repaintArea(c->widget);
 }
 

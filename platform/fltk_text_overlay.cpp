@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "app/constants.h"
+#include "platform/display_scale.h"
 #include "platform/display_text.h"
 #include "platform/fltk_toolkit.h"
 #include "platform/fltk_widgets.h"
@@ -43,8 +44,8 @@ bool FltkToolkit::loadFont(int font, const std::string& face, int points, int fl
     fontNames_.push_back(style + familyFor(face));
     const Fl_Font slot = static_cast<Fl_Font>(FirstPlayerFont + font);
     Fl::set_font(slot, fontNames_.back().c_str());
-    // Points at 96 dots per inch, rounded: 8 pt is 11 pixels, 5 pt is 7.
-    const int size = points > 0 ? (points * 96 + 36) / 72 : fltk::ControlFontSize;
+    // Points at 96 dots per inch, rounded: 8 pt is 11 pixels, 5 pt is 7; then in device pixels.
+    const int size = toDevice(points > 0 ? (points * 96 + 36) / 72 : fltk::ControlFontSize);
     fonts_[font] = Font{slot, size};
     return true;
 }
@@ -60,13 +61,13 @@ void FltkToolkit::drawText(int window, int x, int y, const std::string& text, in
     Window* w = findWindow(window);
     if (!w) return;
     fltk::DrawnText drawn;
-    drawn.x = x;
-    drawn.y = y;
+    drawn.x = toDevice(x);
+    drawn.y = toDevice(y);
     drawn.shown = displayText(text);
     // A font that was never loaded draws in the controls' own face.
     auto it = fonts_.find(font);
     drawn.face = it != fonts_.end() ? it->second.face : fltk::ControlFont;
-    drawn.size = it != fonts_.end() ? it->second.pixels : fltk::ControlFontSize;
+    drawn.size = it != fonts_.end() ? it->second.pixels : toDevice(fltk::ControlFontSize);
     drawn.ink = flColour(textRgb);
     drawn.paper = flColour(backRgb);
     w->widget->addText(std::move(drawn));

@@ -4,6 +4,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 
 #include "app/constants.h"
+#include "platform/display_scale.h"
 #include "platform/display_text.h"
 #include "platform/fltk_widgets.h"
 #include "platform/fltk_window.h"
@@ -46,6 +48,32 @@ bool isInside(Window candidate, Window ours) {
     return false;
 }
 
+// Each pixel as a block of scale x scale.
+DecodedImage enlarged(const DecodedImage& small, int scale) {
+    DecodedImage large;
+    large.width = small.width * scale;
+    large.height = small.height * scale;
+    large.rgba.resize(static_cast<size_t>(large.width) * large.height * 4);
+    for (int y = 0; y < large.height; ++y)
+        for (int x = 0; x < large.width; ++x)
+            std::copy_n(&small.rgba[(static_cast<size_t>(y / scale) * small.width + x / scale) * 4], 4,
+                        &large.rgba[(static_cast<size_t>(y) * large.width + x) * 4]);
+    return large;
+}
+
+// FLTK's own sizes, for the parts of a window the player does not place itself: scroll bars,
+// tooltips and the widgets of the message box. Set once, before the first window opens.
+void scaleFltkDefaults() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const int scale = displayScale();
+    if (scale == 1) return;
+    Fl::scrollbar_size(Fl::scrollbar_size() * scale);
+    Fl_Tooltip::size(Fl_Tooltip::size() * scale);
+    FL_NORMAL_SIZE *= scale;
+}
+
 }  // namespace
 
 FltkToolkit::FltkToolkit() {
@@ -76,7 +104,13 @@ bool FltkToolkit::openWindow(int window, int x, int y, int width, int height, co
                              uint32_t style) {
     if (width <= 0 || height <= 0) return false;
     x11::openDisplay();
+    scaleFltkDefaults();
     closeWindow(window);
+    // From here on in device pixels.
+    x = toDevice(x);
+    y = toDevice(y);
+    width = toDevice(width);
+    height = toDevice(height);
 
     auto* widget = new fltk::PlayerWindow(window, x, y, width, height, &queue_, &lastActive_);
     Window& w = windows_[window];
@@ -106,6 +140,7 @@ bool FltkToolkit::openWindow(int window, int x, int y, int width, int height, co
 }
 
 void FltkToolkit::placeWindow(Window& w, int x, int y, int width, int height) {
+    // Device pixels: the frame's outer corner and the client area's size.
     position_ = Position{};
     // FLTK keeps the client at the position it is given and lets the frame sit around it.
     const ::Window xid = fl_xid(w.widget);
@@ -199,22 +234,22 @@ const FltkToolkit::Position& FltkToolkit::framePosition(Window& w) {
 
 int FltkToolkit::windowX(int window) {
     Window* w = findWindow(window);
-    return w ? framePosition(*w).x : 0;
+    return w ? toLogical(framePosition(*w).x) : 0;
 }
 
 int FltkToolkit::windowY(int window) {
     Window* w = findWindow(window);
-    return w ? framePosition(*w).y : 0;
+    return w ? toLogical(framePosition(*w).y) : 0;
 }
 
 int FltkToolkit::windowWidth(int window) {
     Window* w = findWindow(window);
-    return w ? w->widget->w() : 0;
+    return w ? toLogical(w->widget->w()) : 0;
 }
 
 int FltkToolkit::windowHeight(int window) {
     Window* w = findWindow(window);
-    return w ? w->widget->h() : 0;
+    return w ? toLogical(w->widget->h()) : 0;
 }
 
 WindowState FltkToolkit::windowState(int window) {
@@ -230,11 +265,15 @@ WindowState FltkToolkit::windowState(int window) {
 void FltkToolkit::resizeWindow(int window, int x, int y, int width, int height) {
     Window* w = findWindow(window);
     if (!w) return;
-    const int newWidth = width == KeepValue ? w->widget->w() : width;
-    const int newHeight = height == KeepValue ? w->widget->h() : height;
+    // In device pixels; a kept value stays exactly as the X server has it.
+    const int newWidth = width == KeepValue ? w->widget->w() : toDevice(width);
+    const int newHeight = height == KeepValue ? w->widget->h() : toDevice(height);
     if (newWidth <= 0 || newHeight <= 0) return;
-    const int newX = x == KeepValue ? windowX(window) : x;
-    const int newY = y == KeepValue ? windowY(window) : y;
+    // A position the player read and gives back unchanged keeps the window exactly where it is,
+    // also between two of the player's pixels on a HiDPI screen.
+    const Position at = framePosition(*w);
+    const int newX = x == KeepValue || x == toLogical(at.x) ? at.x : toDevice(x);
+    const int newY = y == KeepValue || y == toLogical(at.y) ? at.y : toDevice(y);
     if (!w->resizable) w->widget->size_range(newWidth, newHeight, newWidth, newHeight);
     placeWindow(*w, newX, newY, newWidth, newHeight);
     Fl::flush();
@@ -351,12 +390,28 @@ MonitorRect FltkToolkit::monitor(int index) {
     if (index < 0 || index >= Fl::screen_count()) return {};
     MonitorRect r;
     Fl::screen_xywh(r.x, r.y, r.width, r.height, index);
-    return r;
+    return {toLogical(r.x), toLogical(r.y), toLogical(r.width), toLogical(r.height)};
 }
+
+void FltkToolkit::setDoubleSizeImages(DoubleSizeImages lookup) { doubleSize_ = std::move(lookup); }
 
 uint64_t FltkToolkit::decodeImage(int, const unsigned char* data, size_t size) {
     DecodedImage pixels = decodeImageData(data, size);
     if (!pixels.ok()) return 0;
+    if (displayScale() != 1) {
+        // A picture drawn at twice the size stays sharp; any other is shown with its pixels
+        // doubled, so that it still fills the control the player made for it.
+        DecodedImage sharp;
+        if (doubleSize_) {
+            const auto [large, largeSize] = doubleSize_(data, size);
+            if (large) sharp = decodeImageData(large, largeSize);
+        }
+        const int scale = displayScale();
+        if (sharp.ok() && sharp.width == pixels.width * scale && sharp.height == pixels.height * scale)
+            pixels = std::move(sharp);
+        else
+            pixels = enlarged(pixels, scale);
+    }
     // Handles are never reused: a control keeps showing its picture even when the player
     // decodes another one under the same number.
     const uint64_t handle = nextImage_++;

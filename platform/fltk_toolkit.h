@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +41,13 @@ public:
     // this may be called before the lock is taken.
     void watchInstance(InstanceLock* lock);
 
-    // The FLTK face and pixel size a loaded font number draws with; FL_HELVETICA, 0 when none.
+    // Where the drawing at twice the size of an image's bytes lies, as {data, size}; {nullptr, 0}
+    // when there is none. Asked by decodeImage on a HiDPI screen (display_scale.h); without it,
+    // or for bytes it does not know, a picture is shown with its pixels doubled.
+    using DoubleSizeImages = std::function<std::pair<const unsigned char*, size_t>(const unsigned char*, size_t)>;
+    void setDoubleSizeImages(DoubleSizeImages lookup);
+
+    // The FLTK face and device pixel size a loaded font number draws with; FL_HELVETICA, 0 when none.
     std::pair<Fl_Font, int> fontOf(int font) const;
 
     bool openWindow(int window, int x, int y, int width, int height, const std::string& title,
@@ -176,6 +183,7 @@ private:
     int lastOpened_ = -1;
     int lastActive_ = -1;
     WindowCallback callback_;
+    DoubleSizeImages doubleSize_;
     InstanceLock* instance_ = nullptr;
     int watchedDescriptor_ = -1;
     Position position_;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/display_scale.h"
 #include "platform/display_text.h"
 
 namespace orlina::fltk {
@@ -73,7 +74,7 @@ void repaintArea(Fl_Widget* widget) {
 TextControl::TextControl(int x, int y, int w, int h, bool centred) : Fl_Box(x, y, w, h), centred_(centred) {
     box(FL_NO_BOX);
     labelfont(ControlFont);
-    labelsize(ControlFontSize);
+    labelsize(toDevice(ControlFontSize));
 }
 
 void TextControl::setShown(const std::string& bytes) {
@@ -94,7 +95,7 @@ void TextControl::draw() {
 FrameControl::FrameControl(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {
     box(FL_NO_BOX);
     labelfont(ControlFont);
-    labelsize(ControlFontSize);
+    labelsize(toDevice(ControlFontSize));
 }
 
 void FrameControl::setShown(const std::string& bytes) {
@@ -112,9 +113,9 @@ void FrameControl::draw() {
     const int textWidth = static_cast<int>(std::ceil(fl_width(shown_.c_str())));
     fl_push_clip(x(), y(), w(), h());
     fl_color(color());
-    fl_rectf(x() + 6, y(), textWidth + 4, textHeight);
+    fl_rectf(x() + toDevice(6), y(), textWidth + toDevice(4), textHeight);
     fl_color(inkOf(this));
-    fl_draw(shown_.c_str(), x() + 8, y() + textHeight - fl_descent());
+    fl_draw(shown_.c_str(), x() + toDevice(8), y() + textHeight - fl_descent());
     fl_pop_clip();
 }
 
@@ -211,7 +212,7 @@ int ImageControl::handle(int event) {
 CheckControl::CheckControl(int x, int y, int w, int h) : Fl_Check_Button(x, y, w, h) {
     box(FL_NO_BOX);
     labelfont(ControlFont);
-    labelsize(ControlFontSize);
+    labelsize(toDevice(ControlFontSize));
     callback(changed);
     when(FL_WHEN_CHANGED);
 }
@@ -235,13 +236,13 @@ SpinControl::SpinControl(int x, int y, int w, int h, int64_t min, int64_t max, b
     down_ = new Fl_Repeat_Button(x, y, w, h, "@2>");
     end();
     for (Fl_Repeat_Button* arrow : {up_, down_}) {
-        arrow->labelsize(7);
+        arrow->labelsize(toDevice(7));
         arrow->visible_focus(0);
     }
     up_->callback(arrowPressed, reinterpret_cast<void*>(intptr_t{1}));
     down_->callback(arrowPressed, reinterpret_cast<void*>(intptr_t{-1}));
     input_->textfont(ControlFont);
-    input_->textsize(ControlFontSize);
+    input_->textsize(toDevice(ControlFontSize));
     input_->readonly(readOnly ? 1 : 0);
     input_->callback(typed);
     input_->when(FL_WHEN_CHANGED);
@@ -256,7 +257,7 @@ void SpinControl::resize(int x, int y, int w, int h) {
 }
 
 void SpinControl::layout() {
-    const int arrowWidth = std::min(16, w() / 2);
+    const int arrowWidth = std::min(toDevice(16), w() / 2);
     input_->resize(x(), y(), w() - arrowWidth, h());
     up_->resize(x() + w() - arrowWidth, y(), arrowWidth, h() / 2);
     down_->resize(x() + w() - arrowWidth, y() + h() / 2, arrowWidth, h() - h() / 2);
@@ -314,7 +315,7 @@ ListControl::ListControl(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, 
     // File names may hold '@', which FLTK would take as formatting.
     format_char(0);
     textfont(ControlFont);
-    textsize(ControlFontSize);
+    textsize(toDevice(ControlFontSize));
     when(FL_WHEN_NEVER);
 }
 

@@ -1,5 +1,5 @@
 // The FLTK widgets behind the eight control kinds. Each reports only what a user does; a
-// change made from code never reaches the event queue.
+// change made from code never reaches the event queue. Widgets live in device pixels.
 #pragma once
 
 #include <FL/Fl_Box.H>
@@ -19,9 +19,10 @@
 
 namespace orlina::fltk {
 
-// The face and size of every control's own text. The layout's texts were measured in a narrower
-// system font: at 10 pixels Liberation Sans fits a file line of "File:" and 52 characters, and
-// the position line with its 52 spaces, on one line of their text controls.
+// The face and size of every control's own text, in logical pixels (display_scale.h). The
+// layout's texts were measured in a narrower system font: at 10 pixels Liberation Sans fits a
+// file line of "File:" and 52 characters, and the position line with its 52 spaces, on one line
+// of their text controls.
 constexpr Fl_Font ControlFont = FL_FREE_FONT;
 constexpr int ControlFontSize = 10;
 

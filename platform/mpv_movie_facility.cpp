@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/display_scale.h"
 #include "platform/mpv_movie_player.h"
 
 namespace orlina {
@@ -184,6 +185,11 @@ void MpvMovieFacility::setAudio(int movie, int volume, int balance) {
 void MpvMovieFacility::resize(int movie, int x, int y, int w, int h) {
     Movie* m = find(movie);
     if (!m || !m->player || m->window == 0) return;
+    // The rectangle comes in the player's pixels; mpv measures its window in device pixels.
+    x = toDevice(x);
+    y = toDevice(y);
+    w = toDevice(w);
+    h = toDevice(h);
     int64_t ww = 0, wh = 0;
     mpv_handle* p = m->player.get();
     if (!getInt(p, "osd-width", ww) || !getInt(p, "osd-height", wh) || ww <= 0 || wh <= 0) return;

@@ -32,7 +32,8 @@ public:
     // Only the centre balance is supported; the player never asks for another.
     void setAudio(int movie, int volume, int balance) override;
     // A rectangle covering the window (give or take a pixel) is the picture's own place, so the
-    // idle pass's call costs nothing; a smaller one becomes margins around the picture.
+    // idle pass's call costs nothing; a smaller one becomes margins around the picture. In the
+    // player's own pixels, like the toolkit's (display_scale.h).
     void resize(int movie, int x, int y, int width, int height) override;
     bool exists(int movie) override;
     void freeAll() override;

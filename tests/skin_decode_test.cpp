@@ -138,24 +138,96 @@ void expectContainer(const SkinImageData& file, Container container) {
     }
 }
 
-TEST(SkinDecode, EachImageDecodesToItsSizeInItsContainerWithAPicture) {
+// The image's bytes in the normal set (scale 1) or in the double-size set (scale 2).
+SkinImageData fileAt(int number, int scale) {
+    const SkinImageData normal = embeddedSkinImage(number);
+    return scale == 1 ? normal : embeddedDoubleSizeSkinImage(normal.data);
+}
+
+TEST(SkinDecode, EachImageDecodesToItsSizeInItsContainerWithAPictureInBothSets) {
+    for (int scale : {1, 2})
+        for (const Expected& e : Images) {
+            SCOPED_TRACE("image " + std::to_string(e.number) + " at scale " + std::to_string(scale));
+            const SkinImageData file = fileAt(e.number, scale);
+            ASSERT_NE(file.data, nullptr);
+            expectContainer(file, e.container);
+
+            const DecodedImage img = decodeImageData(file.data, file.size);
+            ASSERT_TRUE(img.ok());
+            EXPECT_EQ(img.width, e.width * scale);
+            EXPECT_EQ(img.height, e.height * scale);
+
+            int ink = 0;
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x) ink += isInk(img, x, y);
+            EXPECT_GT(ink, img.width * img.height / 7) << "nearly blank";
+            for (const HueShare& h : e.hues)
+                EXPECT_GE(share(img, h.hue), h.atLeast) << "hue " << static_cast<int>(h.hue);
+        }
+}
+
+// An image brought down by `factor` (each block averaged, colours weighed by their opacity),
+// moved by (dx, dy) pixels of the result (wrapping around), then softened by a 3x3 box blur:
+// the blur evens out the finer anti-aliasing of a larger drawing's edges.
+std::vector<double> softened(const DecodedImage& img, int factor, int dx, int dy) {
+    const int w = img.width / factor, h = img.height / factor;
+    std::vector<double> small(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sx = ((x - dx) % w + w) % w, sy = ((y - dy) % h + h) % h;
+            for (int by = 0; by < factor; ++by)
+                for (int bx = 0; bx < factor; ++bx) {
+                    const uint8_t* p = &img.rgba[((static_cast<size_t>(sy) * factor + by) * img.width + sx * factor + bx) * 4];
+                    for (int c = 0; c < 4; ++c)
+                        small[(static_cast<size_t>(y) * w + x) * 4 + c] +=
+                            (c == 3 ? p[3] : p[c] * p[3] / 255.0) / (factor * factor);
+                }
+        }
+    std::vector<double> out(small.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                int n = 0;
+                for (int oy = -1; oy <= 1; ++oy)
+                    for (int ox = -1; ox <= 1; ++ox)
+                        if (y + oy >= 0 && y + oy < h && x + ox >= 0 && x + ox < w) {
+                            sum += small[(static_cast<size_t>(y + oy) * w + x + ox) * 4 + c];
+                            ++n;
+                        }
+                out[(static_cast<size_t>(y) * w + x) * 4 + c] = sum / n;
+            }
+    return out;
+}
+
+double meanDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+    return sum / static_cast<double>(a.size());
+}
+
+TEST(SkinDecode, TheDoubleSizeSetShowsTheSamePicturesInTheSamePlaces) {
+    // Brought down to the normal size, each double-size drawing matches its normal image best
+    // where it is, not moved by a pixel in any direction, and it matches it closely: a picture
+    // drawn a pixel off, at another size or of something else is caught. (The text badges
+    // differ the most, by the font's hinting at two sizes and by their JPEG colours.)
+    EXPECT_EQ(embeddedDoubleSizeSkinImage(nullptr).data, nullptr);
     for (const Expected& e : Images) {
         SCOPED_TRACE("image " + std::to_string(e.number));
-        const SkinImageData file = embeddedSkinImage(e.number);
-        ASSERT_NE(file.data, nullptr);
-        expectContainer(file, e.container);
-
-        const DecodedImage img = decodeImageData(file.data, file.size);
-        ASSERT_TRUE(img.ok());
-        EXPECT_EQ(img.width, e.width);
-        EXPECT_EQ(img.height, e.height);
-
-        int ink = 0;
-        for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x) ink += isInk(img, x, y);
-        EXPECT_GT(ink, img.width * img.height / 7) << "nearly blank";
-        for (const HueShare& h : e.hues)
-            EXPECT_GE(share(img, h.hue), h.atLeast) << "hue " << static_cast<int>(h.hue);
+        const SkinImageData small = fileAt(e.number, 1), large = fileAt(e.number, 2);
+        const DecodedImage normal = decodeImageData(small.data, small.size);
+        const DecodedImage twice = decodeImageData(large.data, large.size);
+        ASSERT_TRUE(normal.ok() && twice.ok());
+        ASSERT_EQ(twice.width, normal.width * 2);
+        const std::vector<double> reference = softened(normal, 1, 0, 0);
+        const double inPlace = meanDifference(reference, softened(twice, 2, 0, 0));
+        EXPECT_LT(inPlace, 10.0) << "mean difference per channel";
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0) continue;
+                const double moved = meanDifference(reference, softened(twice, 2, dx, dy));
+                EXPECT_LT(inPlace, moved) << "moved by " << dx << "," << dy;
+            }
     }
 }
 

@@ -21,6 +21,12 @@ target_compile_definitions(image_decoder_test PRIVATE ORLINA_SOURCE_DIR="${CMAKE
 
 orlina_add_test(NAME display_text_test SOURCES tests/display_text_test.cpp LIBS orlina_display_text)
 
+# The display's scale (1, or 2 on a HiDPI screen), shared by the toolkit and the movie facility.
+add_library(orlina_display_scale STATIC platform/display_scale.cpp)
+target_include_directories(orlina_display_scale PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(orlina_display_scale PUBLIC PkgConfig::XI)
+orlina_add_test(NAME display_scale_test SOURCES tests/display_scale_test.cpp LIBS orlina_display_scale LABELS logic)
+
 # The toolkit on FLTK.
 add_library(orlina_fltk STATIC
   platform/fltk_toolkit.cpp
@@ -32,7 +38,8 @@ add_library(orlina_fltk STATIC
   platform/fltk_window.cpp
   platform/x11_window_props.cpp)
 target_include_directories(orlina_fltk PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(orlina_fltk PUBLIC orlina_image_decoder orlina_display_text orlina_state fltk_libs PkgConfig::XI)
+target_link_libraries(orlina_fltk PUBLIC orlina_image_decoder orlina_display_text orlina_display_scale orlina_state
+  fltk_libs PkgConfig::XI)
 
 # The toolkit's tests drive real FLTK windows under Xvfb with xdotool.
 add_library(orlina_toolkit_gui_support STATIC tests/toolkit_gui_support.cpp)
@@ -51,5 +58,7 @@ orlina_add_test(NAME toolkit_events_test SOURCES tests/toolkit_events_test.cpp
 pkg_check_modules(XFT REQUIRED IMPORTED_TARGET xft fontconfig)
 orlina_add_test(NAME toolkit_drawing_test SOURCES tests/toolkit_drawing_test.cpp
   LIBS orlina_fltk orlina_toolkit_gui_support PkgConfig::XFT LABELS gui)
+orlina_add_test(NAME toolkit_scale_test SOURCES tests/toolkit_scale_test.cpp
+  LIBS orlina_fltk orlina_toolkit_gui_support orlina_image_fixtures LABELS gui)
 orlina_add_test(NAME toolkit_dialog_test SOURCES tests/toolkit_dialog_test.cpp
   LIBS orlina_fltk orlina_toolkit_gui_support LABELS gui)

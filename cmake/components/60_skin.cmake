@@ -1,9 +1,12 @@
-# The skin images, kept inside the program: each file of assets/images becomes bytes of a
-# generated source at build time (CMake alone, no other tool), decoded from memory at start.
-file(GLOB ORLINA_SKIN_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/images/[0-9][0-9]_*)
+# The skin images, kept inside the program: each file of assets/images, and its double-size
+# drawing in assets/images_2x, becomes bytes of a generated source at build time (CMake alone, no
+# other tool), decoded from memory at start.
+file(GLOB ORLINA_SKIN_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/images/[0-9][0-9]_*
+  ${CMAKE_SOURCE_DIR}/assets/images_2x/[0-9][0-9]_*)
 set(ORLINA_SKIN_SOURCE ${CMAKE_BINARY_DIR}/generated/skin_data.cpp)
 add_custom_command(OUTPUT ${ORLINA_SKIN_SOURCE}
-  COMMAND ${CMAKE_COMMAND} -DIMAGE_DIR=${CMAKE_SOURCE_DIR}/assets/images -DOUTPUT=${ORLINA_SKIN_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -DIMAGE_DIR=${CMAKE_SOURCE_DIR}/assets/images
+    -DIMAGE_DIR_2X=${CMAKE_SOURCE_DIR}/assets/images_2x -DOUTPUT=${ORLINA_SKIN_SOURCE}
     -P ${CMAKE_SOURCE_DIR}/assets/embed_images.cmake
   DEPENDS ${ORLINA_SKIN_FILES} ${CMAKE_SOURCE_DIR}/assets/embed_images.cmake
   COMMENT "Embedding the skin images"

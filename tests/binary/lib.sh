@@ -30,6 +30,11 @@ teardown_test() {
         wait "$SESSION_BUS_PID" 2>/dev/null
     fi
     rm -rf "$WORK"
+    # The X server of the test's own goes once its players are gone.
+    if [ -n "${OWN_DISPLAY_PID:-}" ]; then
+        kill "$OWN_DISPLAY_PID" 2>/dev/null
+        wait "$OWN_DISPLAY_PID" 2>/dev/null
+    fi
     echo "$checks checks, $failures failed"
     echo "$((checks - failures)) passed, $failures failed"
     [ "$failures" -eq 0 ] && exit 0
@@ -62,6 +67,33 @@ check() {  # check DESCRIPTION COMMAND...
         echo "FAIL: $what"
     fi
 }
+
+# Moves the test onto an X server of its own with a screen of SIZE (e.g. 2560x2048), for a test
+# that needs a larger screen or changes the server's resources; stopped when the test ends.
+start_own_display() {  # start_own_display SIZE
+    Xvfb -displayfd 3 -noreset -screen 0 "${1}x24" -nolisten tcp 3>"$WORK/own-display" >"$WORK/own-xvfb.log" 2>&1 &
+    OWN_DISPLAY_PID=$!
+    local end=$((SECONDS + 10))
+    while [ $SECONDS -le $end ] && ! [ -s "$WORK/own-display" ]; do sleep 0.05; done
+    [ -s "$WORK/own-display" ] || { cat "$WORK/own-xvfb.log"; die "Xvfb for a screen of $1 did not start"; }
+    export DISPLAY=":$(head -n1 "$WORK/own-display" | tr -d '[:space:]')"
+    while [ $SECONDS -le $end ] && ! xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
+    xdpyinfo >/dev/null 2>&1 || die "the X server on $DISPLAY does not answer"
+}
+
+# Runs the rest of a test at display scale SCALE: for 2, the player gets ORLINA_SCALE=2 and an
+# X server of its own whose screen is twice the harness's, so that the player's own pixels
+# (and everything it places in them) stay as at scale 1 while the screen's pixels double.
+SCALE=1
+use_scale() {  # use_scale SCALE
+    SCALE=$1
+    [ "$SCALE" = 1 ] && return 0
+    start_own_display "$((1280 * SCALE))x$((1024 * SCALE))"
+    export ORLINA_SCALE=$SCALE
+}
+
+# The player's own pixels ("X Y ...") as pixels on the screen.
+dev() { local v out=(); for v in $1; do out+=($((v * SCALE))); done; echo "${out[*]}"; }
 
 # Starts the player with its trace in $WORK/trace-N.log; sets PLAYER_PID, TRACE and WID.
 start_player() {

@@ -4,16 +4,20 @@
 # and switches the controls, shows the picture and plays the sound; Pause, the position slider,
 # Play and the movie window's close box. A movie chosen with the Load Movie button, a broken
 # one that gives the "Error" box while the movie plays on, and a broken one on the command line.
-# Usage (inside tests/harness.sh): movie_test.sh PLAYER XTOOL
+# With SCALE 2 the same runs on a HiDPI screen: the windows' screen pixels double, the player's
+# own stay as they are.
+# Usage (inside tests/harness.sh): movie_test.sh PLAYER XTOOL [SCALE]
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
 source "$(dirname "$0")/binflacmovie_lib.sh"
 setup_test "$1" "$2"
+use_scale "${3:-1}"
 
 MOVIE_TITLE="Korvane Orlina Player V0.805 - Movie Modus - Still Experimental"
 NOTICE='Korvane Orlina Player is now in Movie Modus.\rThe Movie Modus is still experimental.\rIf you find any bugs, please contact me\rNot all Buttons are working in Movie Modus at the Moment.'
 DIALOG="Choose the movie to play"
-read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+# The screen's size in the player's own pixels.
+read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk -v s="$SCALE" '/dimensions:/ {split($2, d, "x"); print d[1] / s, d[2] / s}')
 
 films="$WORK/films"
 mkdir -p "$films"
@@ -30,9 +34,9 @@ placed() {  # placed MOVIEWINDOW WIDTH HEIGHT GROWNWIDTH GROWNHEIGHT OLDMAINTOP
     local top=$(($6 - $3 - 40))
     [ "$top" -lt 1 ] && top=1
     check "the movie window sits centred above the main window's old top ($top) and grew to $4x$5" \
-        test "$(geometry "$1")" = "$((SCREEN_W / 2 - $2 / 2)) $top $4 $5"
+        test "$(geometry "$1")" = "$(dev "$((SCREEN_W / 2 - $2 / 2)) $top $4 $5")"
     check "the main window went to the bottom centre" \
-        test "$(geometry)" = "$((SCREEN_W / 2 - 688 / 2)) $((SCREEN_H - 250)) 688 149"
+        test "$(geometry)" = "$(dev "$((SCREEN_W / 2 - 688 / 2)) $((SCREEN_H - 250)) 688 149")"
     wait_trace "title 0 $MOVIE_TITLE" 2
     check "the main window is titled for movie mode" test "$(xdotool getwindowname "$WID")" = "$MOVIE_TITLE"
 }
@@ -59,7 +63,7 @@ check "the position line counts the seconds" wait_since_mark "text 12 Position:0
 
 colours=0
 for _ in $(seq 25); do
-    colours=$(picture_colours "$mw" 636 358)
+    colours=$(picture_colours "$mw" $(dev "636 358"))
     [ "$colours" -ge 4 ] && break
     sleep 0.2
 done
@@ -72,7 +76,7 @@ check "the movie's sound plays: 440 Hz (heard $f)" near "$f" 440 15
 # from where it was.
 before=$(last_position)
 mark_trace
-click 65 131
+click $(dev "65 131")
 check "Pause draws the PAUSED banner" wait_line_since_mark "draw 0 170,1  PAUSED! " 2
 check "paused, the position line shows the time of frame -1" wait_since_mark "text 12 Position:00:00:00" 2
 record_sink 1 "$WORK/quiet.raw"
@@ -80,7 +84,7 @@ r=$(tone_rms "$WORK/quiet.raw")
 check "paused, the sink is silent (rms $r)" less_than "$r" 0.005
 check "paused, the position does not move" test "$(frames_after_event 7 | wc -l)" -eq 0
 mark_trace
-click 65 131
+click $(dev "65 131")
 check "the second Pause draws the FileInfo banner" wait_line_since_mark "draw 0 170,1  FileInfo:     " 2
 sleep 0.5
 resumed=$(first_frame_after_event 7)
@@ -89,7 +93,7 @@ check "the movie goes on from frame $before (first frame read $resumed)" at_leas
 # A click on the position slider at four fifths seeks to about frame 200 of 250.
 mark_trace
 before=$(last_position)
-click 308 90
+click $(dev "308 90")
 check "the slider click reaches the handler" wait_since_mark "event 13100 3 " 2
 check "the position line shows the sought time" wait_since_mark "text 12 Position:00:00:08" 2
 jumped=$(first_frame_after_event 3)
@@ -98,7 +102,7 @@ check "the position jumps from frame $before to about 200 ($jumped)" \
 
 # Play starts the movie again from its first frame.
 mark_trace
-click 38 131
+click $(dev "38 131")
 check "Play draws the FileInfo banner" wait_line_since_mark "draw 0 170,1  FileInfo:       " 2
 sleep 0.5
 restarted=$(first_frame_after_event 6)
@@ -115,7 +119,7 @@ start_player
 MARK=0
 top=$(opened_top)
 mark_trace
-click 362 131
+click $(dev "362 131")
 choose_file "$DIALOG" "$films/small.avi" || die "the dialog \"$DIALOG\" did not show"
 check "the dialog answers the path" wait_line_since_mark "dialog $DIALOG -> $films/small.avi" 3
 mw=$(wait_window '(320X240)' 5) || die "no movie window titled (320X240)"
@@ -131,7 +135,7 @@ check "the position line counts the seconds" wait_since_mark "text 12 Position:0
 
 # A broken movie: the "Error" box, and the movie that plays goes on.
 mark_trace
-click 362 131
+click $(dev "362 131")
 choose_file "$DIALOG" "$films/broken.avi" || die "the dialog \"$DIALOG\" did not show again"
 check "the dialog answers the broken file" wait_line_since_mark "dialog $DIALOG -> $films/broken.avi" 3
 error=$(wait_window '^Error$' 5)
