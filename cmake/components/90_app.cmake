@@ -12,6 +12,7 @@ add_library(orlina_app STATIC
   app/main_loop.cpp
   app/control_handlers.cpp
   app/load_dialog.cpp
+  app/file_drop.cpp
   app/track_loader.cpp
   app/media_controls.cpp
   app/media_control_snapshot.cpp
@@ -22,7 +23,7 @@ add_library(orlina_app STATIC
   features/cross_fade.cpp
   features/section_repeat.cpp
   playback/flac_mode.cpp)
-target_link_libraries(orlina_app PUBLIC orlina_state Threads::Threads)
+target_link_libraries(orlina_app PUBLIC orlina_state orlina_file_uri Threads::Threads)
 
 # The logic libraries call each other (a handler starts a track, the track loader draws the
 # playlist, the movie mode shows the song volume), so they are linked as one group.
