@@ -39,7 +39,7 @@ install(TARGETS orlina-player RUNTIME DESTINATION bin)
 
 # Logic tests of the application core on the doubles.
 # The features test starts the A-B worker thread.
-foreach(t app_startup_test track_loader_test control_handlers_test features_test flac_mode_test)
+foreach(t app_startup_test track_loader_test control_handlers_test features_test flac_mode_test file_drop_test)
   set(labels logic)
   if(t STREQUAL features_test)
     list(APPEND labels thread)
