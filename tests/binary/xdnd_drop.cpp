@@ -2,11 +2,14 @@
 // a window over the XDND protocol, as a file manager does when files are dragged onto it. It owns
 // XdndSelection, sends XdndEnter and XdndPosition to the window, and on an accepting XdndStatus
 // sends XdndDrop, answers the window's SelectionRequest with the list and waits for XdndFinished.
-//   orlina-xdnd-drop WINDOW FILE   FILE holds the exact bytes sent as the list ("-": standard input)
-// Prints and exits with:
-//   "taken" 0       the window took the drop, asked for the list and finished
-//   "refused" 3     XdndStatus refused the drop, or the window finished without asking for the list
-//   "FAIL: ..." 1   the protocol went wrong: no XdndAware, no answer in time, an X error
+//   orlina-xdnd-drop WINDOW FILE [SECONDS]
+// FILE holds the exact bytes sent as the list ("-": standard input); SECONDS (default 20) is how
+// long each answer of the window is waited for. Prints and exits with:
+//   "taken" 0        the window took the drop, asked for the list and finished
+//   "refused" 3      XdndStatus refused the drop, or the window finished without asking for the list
+//   "unanswered" 4   no XdndStatus came in time; the source left, as a drag let go over a window
+//                    that never answers ends
+//   "FAIL: ..." 1    the protocol went wrong: no XdndAware, no answer to the drop in time, an X error
 //   usage 2
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,7 +29,7 @@ namespace {
 
 // The player reads its X events in each pass of its main loop, and a pass that loads a song can
 // take seconds on a loaded machine.
-constexpr int AnswerTimeoutMs = 20000;
+int answerTimeoutMs = 20000;
 // The newest protocol version this source speaks.
 constexpr long OurVersion = 5;
 
@@ -76,7 +79,7 @@ bool nextEvent(XEvent& e, std::chrono::steady_clock::time_point deadline) {
 }
 
 std::chrono::steady_clock::time_point deadlineFromNow() {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerTimeoutMs);
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs);
 }
 
 // A server timestamp, from a property change on our own window: selections want one.
@@ -102,10 +105,11 @@ std::string readList(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: orlina-xdnd-drop WINDOW FILE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: orlina-xdnd-drop WINDOW FILE [SECONDS]\n");
         return 2;
     }
+    if (argc == 4) answerTimeoutMs = std::atoi(argv[3]) * 1000;
     const std::string list = readList(argv[2]);
     display = XOpenDisplay(nullptr);
     if (!display) fail("no X display");
@@ -155,7 +159,12 @@ int main(int argc, char** argv) {
     auto deadline = deadlineFromNow();
     bool answered = false, accepted = false;
     while (!answered) {
-        if (!nextEvent(e, deadline)) fail("no XdndStatus in time");
+        if (!nextEvent(e, deadline)) {
+            sendMessage(target, xdndLeave, static_cast<long>(source), 0, 0, 0, 0);
+            XSync(display, False);
+            std::printf("unanswered\n");
+            return 4;
+        }
         if (e.type == ClientMessage && e.xclient.message_type == xdndStatus &&
             static_cast<Window>(e.xclient.data.l[0]) == target) {
             answered = true;
