@@ -97,7 +97,8 @@ public:
     // Optional: a toolkit that cannot take drops refuses them all and never reports one.
     // While something is dragged over one of the player's windows, and again when it is
     // dropped, the toolkit asks the filter whether that window takes it now (no filter: none
-    // does); a refused drop is told so at once and never reported. A drop taken arrives as one
+    // does); a refused drop is told so at once and never reported, and a drop whose text comes
+    // in while the filter says no is let go unreported. A drop taken arrives as one
     // DropEvent whose object is the window; from then until the next DropEvent is taken,
     // droppedText() returns the text as the other program sent it: a text/uri-list, one URI a
     // line, lines parted by CRLF or LF, lines starting with '#' comments. Everything runs on the
