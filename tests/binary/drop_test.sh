@@ -4,8 +4,8 @@
 # the same load the Load dialog gives it, with its playlist and remembered folder; a FLAC file
 # goes into FLAC mode and a movie into movie mode; of two files the first is taken; a folder, an
 # unplayable file and a web address get the unplayable file's message; a name with spaces,
-# quotes, a Latin-1 byte and a newline plays. While the About box, the load dialog or a message
-# box waits for the user, drops are refused and nothing is loaded later.
+# quotes, a Latin-1 byte and a newline plays. While the About box or a message box waits for the
+# user, drops are refused; while the load dialog does, they go unanswered; nothing is loaded later.
 # Usage (inside tests/harness.sh): drop_test.sh PLAYER XTOOL DROPPER
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
