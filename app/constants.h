@@ -98,6 +98,8 @@ constexpr int SkinImageSlots = 31;
 constexpr int ControlEvent = 13100;
 constexpr int TimerEvent = 13110;
 constexpr int CloseEvent = 13116;
+// Files dropped onto a window; the toolkit's droppedText() holds what was dropped.
+constexpr int DropEvent = 13120;
 constexpr int EventLeftClick = 0;  // also check box click, list change, slider move
 constexpr int EventRightClick = 1;
 constexpr int EventDoubleClick = 2;

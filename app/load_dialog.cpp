@@ -69,7 +69,7 @@ void openChosenSong() {
         toolkit().setWindowTitle(MainWindow, "Korvane Orlina Player V0.805");
     }
     if (channel::queryMode(ChannelNumber) == ModeNone) {
-        toolkit().setText(InfoText, "Sorry can't play that song...possible Alienformat!");
+        toolkit().setText(InfoText, CantPlayChosenNotice);
         s.loadFailed = 1;
     }
 }

@@ -5,6 +5,9 @@
 
 namespace orlina {
 
+// What the info line says when a chosen file cannot be played.
+constexpr const char* CantPlayChosenNotice = "Sorry can't play that song...possible Alienformat!";
+
 void loadMusicButton(int eventType);
 // Loads and starts a file as the load button does once the dialog has chosen it; the empty
 // path is a cancelled dialog, which changes nothing.

@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include "app/control_handlers.h"
+#include "app/file_drop.h"
 #include "app/media_controls.h"
 #include "app/player.h"
 #include "app/player_state.h"
@@ -96,6 +97,8 @@ bool runPass() {
         s.quitRequested = 1;
     } else if (s.eventCode == ControlEvent) {
         dispatchControlEvent(event.object, event.type);
+    } else if (s.eventCode == DropEvent) {
+        openDroppedFiles(toolkit().droppedText());
     } else if (s.eventCode == 0) {
         idlePass();
     }

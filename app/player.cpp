@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/file_drop.h"
 #include "app/load_dialog.h"
 #include "app/main_loop.h"
 #include "app/player_state.h"
@@ -154,6 +155,7 @@ bool startUp(const std::string& commandLineArgument) {
         s.windowY = DefaultWindowY;
     }
     toolkit().setWindowCallback(instanceCallback);
+    toolkit().setDropFilter(takesDrop);
     classifyCommandLine(commandLineArgument);
     std::string folder = folderPart(s.currentFile);
     if (!folder.empty() && chdir(folder.c_str()) != 0) {

@@ -76,4 +76,17 @@ std::string pathToFileUri(const std::string& path) {
     return uri;
 }
 
+std::string firstListedUri(const std::string& uriList) {
+    size_t start = 0;
+    while (start < uriList.size()) {
+        size_t end = uriList.find('\n', start);
+        if (end == std::string::npos) end = uriList.size();
+        std::string line = uriList.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] != '#') return line;
+        start = end + 1;
+    }
+    return {};
+}
+
 }  // namespace orlina

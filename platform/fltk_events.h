@@ -2,6 +2,8 @@
 #pragma once
 
 #include <deque>
+#include <string>
+#include <utility>
 
 #include "app/constants.h"
 #include "platform/toolkit.h"
@@ -16,11 +18,28 @@ public:
         if (events_.empty()) return {};
         ToolkitEvent e = events_.front();
         events_.pop_front();
+        if (e.code == DropEvent && !dropTexts_.empty()) {
+            droppedText_ = std::move(dropTexts_.front());
+            dropTexts_.pop_front();
+        }
         return e;
     }
 
+    // Drops: whether a window takes one now, and the drops taken, each with its text.
+    void setDropFilter(DropFilter filter) { dropFilter_ = std::move(filter); }
+    bool takesDrop(int window) const { return dropFilter_ && dropFilter_(window); }
+    void pushDrop(int window, std::string text) {
+        dropTexts_.push_back(std::move(text));
+        push(DropEvent, window, 0);
+    }
+    // The text of the DropEvent taken last.
+    const std::string& droppedText() const { return droppedText_; }
+
 private:
     std::deque<ToolkitEvent> events_;
+    DropFilter dropFilter_;
+    std::deque<std::string> dropTexts_;  // one for each DropEvent still queued, in order
+    std::string droppedText_;
 };
 
 // A widget that reports the user's actions as events of its control number.

@@ -358,6 +358,10 @@ ToolkitEvent FltkToolkit::pollEvent() {
     return queue_.take();
 }
 
+void FltkToolkit::setDropFilter(DropFilter filter) { queue_.setDropFilter(std::move(filter)); }
+
+std::string FltkToolkit::droppedText() { return queue_.droppedText(); }
+
 void FltkToolkit::addTimer(int window, int timer, int intervalMs) {
     if (!findWindow(window)) return;
     removeTimer(window, timer);

@@ -99,6 +99,8 @@ public:
     std::string listItem(int control, int index) override;
 
     ToolkitEvent pollEvent() override;
+    void setDropFilter(DropFilter filter) override;
+    std::string droppedText() override;
     void addTimer(int window, int timer, int intervalMs) override;
     void removeTimer(int window, int timer) override;
     uint64_t decodeImage(int image, const unsigned char* data, size_t size) override;

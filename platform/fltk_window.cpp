@@ -23,7 +23,29 @@ void PlayerWindow::closeRequested(Fl_Widget* w, void*) {
 
 int PlayerWindow::handle(int event) {
     if (event == FL_PUSH || event == FL_FOCUS) *activeSlot_ = number_;
-    return Fl_Double_Window::handle(event);
+    switch (event) {
+        case FL_DND_ENTER:
+        case FL_DND_DRAG:
+            // The whole window takes the drop, never one of its controls (an editable spin box
+            // would paste the text into itself). The answer goes back to the dragging program.
+            if (!queue_->takesDrop(number_)) return 0;
+            // FLTK hands the dropped text to the widget below the mouse.
+            if (Fl::belowmouse() != this) Fl::belowmouse(this);
+            return 1;
+        case FL_DND_LEAVE:
+            return 1;
+        case FL_DND_RELEASE:
+            return queue_->takesDrop(number_) ? 1 : 0;
+        case FL_PASTE:
+            // Only a drop pastes into the window itself; asked again, for a dialog may have
+            // opened since the drop was taken.
+            if (queue_->takesDrop(number_))
+                queue_->pushDrop(number_, std::string(Fl::event_text() ? Fl::event_text() : "",
+                                                      static_cast<size_t>(std::max(Fl::event_length(), 0))));
+            return 1;
+        default:
+            return Fl_Double_Window::handle(event);
+    }
 }
 
 void PlayerWindow::addText(DrawnText text) {

@@ -48,17 +48,25 @@ inline TagReader* tagReader() { return platform().tags; }
 
 // Lives while the main loop is held by a wait for the user (`what`: "the About box", "a file
 // dialog", "a message box"): the media controls keep answering what the player is, and refuse
-// what it should do, naming the wait.
+// what it should do, naming the wait; files dropped onto a window are refused (see active()).
 class HeldLoop {
 public:
     explicit HeldLoop(const char* what) {
+        ++depth_;
         if (MediaControlBus* bus = mediaControlBus()) bus->holdActions(what);
     }
     ~HeldLoop() {
         if (MediaControlBus* bus = mediaControlBus()) bus->releaseActions();
+        --depth_;
     }
     HeldLoop(const HeldLoop&) = delete;
     HeldLoop& operator=(const HeldLoop&) = delete;
+
+    // Whether a wait for the user holds the loop now.
+    static bool active() { return depth_ > 0; }
+
+private:
+    inline static int depth_ = 0;  // main thread only
 };
 
 }  // namespace orlina

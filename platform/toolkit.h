@@ -11,7 +11,7 @@
 namespace orlina {
 
 struct ToolkitEvent {
-    int code = 0;    // 0 none, ControlEvent, TimerEvent or CloseEvent
+    int code = 0;    // 0 none, ControlEvent, TimerEvent, CloseEvent or DropEvent
     int object = 0;  // control number, timer number or window number
     int type = 0;    // event type of a ControlEvent
 };
@@ -28,6 +28,9 @@ constexpr int KeepValue = INT32_MIN;
 // Sees every window message first; returning ToolkitGoOn lets the toolkit go on.
 constexpr int64_t ToolkitGoOn = -1;
 using WindowCallback = std::function<int64_t(int window, int64_t message, int64_t wParam, int64_t lParam)>;
+
+// Asked whether a window takes a drop now; false refuses it.
+using DropFilter = std::function<bool(int window)>;
 
 class Toolkit {
 public:
@@ -89,6 +92,19 @@ public:
 
     // Events: one per call, in arrival order, never waiting.
     virtual ToolkitEvent pollEvent() = 0;
+
+    // Files dropped onto a window by another program (a file manager's drag and drop).
+    // Optional: a toolkit that cannot take drops refuses them all and never reports one.
+    // While something is dragged over one of the player's windows, and again when it is
+    // dropped, the toolkit asks the filter whether that window takes it now (no filter: none
+    // does); a refused drop is told so at once and never reported, and a drop whose text comes
+    // in while the filter says no is let go unreported. A drop taken arrives as one
+    // DropEvent whose object is the window; from then until the next DropEvent is taken,
+    // droppedText() returns the text as the other program sent it: a text/uri-list, one URI a
+    // line, lines parted by CRLF or LF, lines starting with '#' comments. Everything runs on the
+    // main thread, within pollEvent or a dialog's wait.
+    virtual void setDropFilter(DropFilter filter) { (void)filter; }
+    virtual std::string droppedText() { return {}; }
 
     // Timers.
     virtual void addTimer(int window, int timer, int intervalMs) = 0;

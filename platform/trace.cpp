@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
+
+#include "app/constants.h"
 
 namespace orlina {
 
@@ -135,8 +138,11 @@ public:
     ToolkitEvent pollEvent() override {
         ToolkitEvent e = t_.pollEvent();
         if (e.code != 0) log_.line("event " + n(e.code) + " " + n(e.object) + " " + n(e.type));
+        if (e.code == DropEvent) log_.line("drop " + n(e.object) + " " + escaped(t_.droppedText()));
         return e;
     }
+    void setDropFilter(DropFilter filter) override { t_.setDropFilter(std::move(filter)); }
+    std::string droppedText() override { return t_.droppedText(); }
     void addTimer(int w, int timer, int ms) override {
         log_.line("timer add " + n(timer) + " " + n(ms));
         t_.addTimer(w, timer, ms);

@@ -1,6 +1,7 @@
 #include "playback/movie_mode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "app/player_state.h"
@@ -43,6 +44,26 @@ void loadMovie() {
     }
     if (s.movieFile.empty()) return;
     loadMovieFile(s.movieFile);
+}
+
+bool hasMovieEnding(const std::string& path) {
+    // The endings are read from the dialog's own filter: "Movie files|*.avi;*.mpg;...|...".
+    const std::string filter = MovieDialogFilter;
+    const size_t first = filter.find('|') + 1;
+    const std::string patterns = filter.substr(first, filter.find('|', first) - first);
+    std::string lowered = path;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    size_t start = 0;
+    while (start < patterns.size()) {
+        size_t end = patterns.find(';', start);
+        if (end == std::string::npos) end = patterns.size();
+        const std::string ending = patterns.substr(start + 1, end - start - 1);  // "*.avi" -> ".avi"
+        if (lowered.size() > ending.size() && lowered.compare(lowered.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 bool loadMovieFile(const std::string& path) {

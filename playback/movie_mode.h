@@ -11,6 +11,9 @@ void loadMovie();
 // command line comes here). A file that cannot be loaded shows the "Error" box, changes nothing
 // else and gives false.
 bool loadMovieFile(const std::string& path);
+// Whether a path ends in one of the endings the Load Movie dialog offers under "Movie files"
+// (.avi, .mpg, .asf, .wmv, .vob), in any letter case.
+bool hasMovieEnding(const std::string& path);
 
 void openMovieWindow();
 // Titles MovieWindow with the path and picture size, puts it above the main window's old place,

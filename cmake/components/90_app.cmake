@@ -12,6 +12,7 @@ add_library(orlina_app STATIC
   app/main_loop.cpp
   app/control_handlers.cpp
   app/load_dialog.cpp
+  app/file_drop.cpp
   app/track_loader.cpp
   app/media_controls.cpp
   app/media_control_snapshot.cpp
@@ -22,7 +23,7 @@ add_library(orlina_app STATIC
   features/cross_fade.cpp
   features/section_repeat.cpp
   playback/flac_mode.cpp)
-target_link_libraries(orlina_app PUBLIC orlina_state Threads::Threads)
+target_link_libraries(orlina_app PUBLIC orlina_state orlina_file_uri Threads::Threads)
 
 # The logic libraries call each other (a handler starts a track, the track loader draws the
 # playlist, the movie mode shows the song volume), so they are linked as one group.
@@ -38,7 +39,7 @@ install(TARGETS orlina-player RUNTIME DESTINATION bin)
 
 # Logic tests of the application core on the doubles.
 # The features test starts the A-B worker thread.
-foreach(t app_startup_test track_loader_test control_handlers_test features_test flac_mode_test)
+foreach(t app_startup_test track_loader_test control_handlers_test features_test flac_mode_test file_drop_test)
   set(labels logic)
   if(t STREQUAL features_test)
     list(APPEND labels thread)

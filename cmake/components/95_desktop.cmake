@@ -67,3 +67,8 @@ orlina_add_test(NAME song_tags_test SOURCES tests/tags/song_tags_test.cpp LIBS o
 
 # The real player's Metadata on a bus of the test's own, for each kind of tagged song.
 orlina_binary_test(bus_metadata_test)
+
+# Files dropped onto the main window: the real player beside an XDND drag source of the test's own.
+add_executable(orlina-xdnd-drop tests/binary/xdnd_drop.cpp)
+target_link_libraries(orlina-xdnd-drop PRIVATE PkgConfig::XI)
+orlina_binary_test(drop_test $<TARGET_FILE:orlina-xdnd-drop>)

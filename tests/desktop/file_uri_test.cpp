@@ -1,8 +1,10 @@
-// file:// URIs between the desktop and the player: what is accepted, and paths that survive the
-// round trip whatever bytes their names hold.
+// file:// URIs between the desktop and the player: what is accepted, paths that survive the
+// round trip whatever bytes their names hold, and the first entry of a dropped URI list.
 #include "platform/file_uri.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace orlina {
 namespace {
@@ -63,6 +65,32 @@ TEST(FileUri, EveryPathWithoutNulSurvivesTheRoundTrip) {
         ASSERT_TRUE(fileUriToPath(uri, back)) << uri;
         EXPECT_EQ(back, path);
     }
+}
+
+TEST(FileUri, FirstEntryOfAUriList) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"file:///a.mp3\r\nfile:///b.mp3\r\n", "file:///a.mp3"},
+        {"file:///a.mp3\nfile:///b.mp3", "file:///a.mp3"},            // LF alone, as FLTK hands it on
+        {"file:///a.mp3", "file:///a.mp3"},                            // no line end at all
+        {"# from a file manager\r\n#file:///c.mp3\r\nfile:///b.mp3\r\n", "file:///b.mp3"},
+        {"\r\n\n\r\nfile:///b.mp3\r\n", "file:///b.mp3"},             // empty lines passed over
+        {"http://example.org/x\r\nfile:///b.mp3\r\n", "http://example.org/x"},  // the first, checked later
+        {"file:///a%0Ab.mp3\r\n", "file:///a%0Ab.mp3"},               // a newline in a name is escaped
+        {"file:///two\rparts\r\n", "file:///two\rparts"},             // only the CR before LF ends a line
+        {"# only comments\r\n", ""},
+        {"\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& [list, first] : cases) EXPECT_EQ(firstListedUri(list), first) << list;
+}
+
+TEST(FileUri, DroppedEntriesDecodeToTheNamesOnDisk) {
+    // Spaces, quotes, a Latin-1 byte and a newline in one name, as a file manager escapes them.
+    const std::string name = "/music/my \"best\" caf\xE9\nsong.mp3";
+    const std::string list = "# dragged\r\n" + pathToFileUri(name) + "\r\nfile:///other.mp3\r\n";
+    std::string path;
+    ASSERT_TRUE(fileUriToPath(firstListedUri(list), path));
+    EXPECT_EQ(path, name);
 }
 
 }  // namespace

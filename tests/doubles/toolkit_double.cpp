@@ -310,10 +310,21 @@ std::string ToolkitDouble::listItem(int control, int index) {
     return c->items[index];
 }
 
+bool ToolkitDouble::dropOnto(int window, const std::string& text) {
+    if (!dropFilter || !dropFilter(window)) return false;
+    dropTexts.push_back(text);
+    events.push_back({13120, window, 0});
+    return true;
+}
+
 ToolkitEvent ToolkitDouble::pollEvent() {
     if (events.empty()) return {};
     ToolkitEvent e = events.front();
     events.pop_front();
+    if (e.code == 13120 && !dropTexts.empty()) {
+        lastDrop = dropTexts.front();
+        dropTexts.pop_front();
+    }
     return e;
 }
 

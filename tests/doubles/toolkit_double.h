@@ -74,6 +74,9 @@ public:
     std::vector<DialogCall> dialogs;
     std::vector<std::pair<std::string, std::string>> messageBoxes;
     WindowCallback callback;
+    DropFilter dropFilter;
+    std::deque<std::string> dropTexts;  // one for each DropEvent queued
+    std::string lastDrop;
     int active = 0;
     bool failOpen = false;
 
@@ -81,6 +84,9 @@ public:
     void queueControlEvent(int control, int type = 0) { events.push_back({13100, control, type}); }
     void queueClose(int window) { events.push_back({13116, window, 0}); }
     void queueTimer(int timer) { events.push_back({13110, timer, 0}); }
+    // A drop onto a window, as the real toolkit reports it: asked of the filter first, and
+    // queued only when taken. Returns whether it was taken.
+    bool dropOnto(int window, const std::string& text);
     // A user's click on a check box: it toggles itself and reports the click.
     void clickCheckBox(int control);
     // A user's move of a slider or a step of a spin box: the state changes, then the event.
@@ -138,6 +144,8 @@ public:
     std::string listItem(int control, int index) override;
 
     ToolkitEvent pollEvent() override;
+    void setDropFilter(DropFilter filter) override { dropFilter = std::move(filter); }
+    std::string droppedText() override { return lastDrop; }
     void addTimer(int window, int timer, int intervalMs) override;
     void removeTimer(int window, int timer) override;
     uint64_t decodeImage(int image, const unsigned char* data, size_t size) override;

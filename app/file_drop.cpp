@@ -1,0 +1,40 @@
+#include "app/file_drop.h"
+
+#include "app/load_dialog.h"
+#include "app/player_state.h"
+#include "platform/file_uri.h"
+#include "platform/platform.h"
+#include "playback/movie_mode.h"
+
+namespace orlina {
+
+namespace {
+
+void refuseEntry() {
+    PlayerState& s = state();
+    toolkit().setText(InfoText, CantPlayChosenNotice);
+    // With nothing loaded, the main loop would put the no-song notice back at once; a failed
+    // load keeps the message shown, as after the dialog.
+    if (!s.musicActive && !s.flacActive && !s.movieActive) s.loadFailed = 1;
+}
+
+}  // namespace
+
+bool takesDrop(int window) { return window == MainWindow && !HeldLoop::active(); }
+
+void openDroppedFiles(const std::string& uriList) {
+    const std::string uri = firstListedUri(uriList);
+    if (uri.empty()) return;
+    std::string path;
+    if (!fileUriToPath(uri, path)) {
+        refuseEntry();
+        return;
+    }
+    if (hasMovieEnding(path)) {
+        loadMovieFile(path);
+    } else {
+        loadMusicFile(path);
+    }
+}
+
+}  // namespace orlina
