@@ -26,7 +26,11 @@ void openDroppedFiles(const std::string& uriList) {
     const std::string uri = firstListedUri(uriList);
     if (uri.empty()) return;
     std::string path;
-    if (!fileUriToPath(uri, path)) {
+    // Some file managers also offer the drag as plain text holding the absolute path itself,
+    // and the toolkit may take that form: a path is as good as its file URI.
+    if (uri[0] == '/') {
+        path = uri;
+    } else if (!fileUriToPath(uri, path)) {
         refuseEntry();
         return;
     }

@@ -110,6 +110,17 @@ TEST_F(FileDrop, TheFirstEntryOfTheListIsTaken) {
     EXPECT_TRUE(tk().dialogs.empty());
 }
 
+TEST_F(FileDrop, APlainAbsolutePathIsTakenAsItsFile) {
+    addSong("a.mp3", 30000);
+    addSong("b c.mp3", 30000);
+    start("");
+    passes(1);
+    drop((songs / "b c.mp3").string() + "\n");
+    EXPECT_EQ(state().currentFile, (songs / "b c.mp3").string());
+    EXPECT_EQ(state().musicActive, 1);
+    EXPECT_TRUE(tk().dialogs.empty());
+}
+
 TEST_F(FileDrop, AMovieLoadsAsTheLoadMovieDialogsChoice) {
     addSong("a.mp3", 30000);
     const std::string movie = (songs / "Clip.AVI").string();
