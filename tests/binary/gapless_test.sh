@@ -43,8 +43,10 @@ for ext in wav mp3 ogg; do
     check "$ext: the first song plays" wait_line_since_mark "device play MP3_1 -> 0" 5
     # The command-line start plays from 1 s in: the join comes about 2 s later.
     record_sink 4 "$WORK/join.raw"
-    gap=$(python3 "$(dirname "$0")/sink_gap.py" "$WORK/join.raw")
+    read -r gap span < <(python3 "$(dirname "$0")/sink_gap.py" "$WORK/join.raw")
     check "$ext: auto-next started the second song" wait_since_mark "device OPEN \"b.$ext\"" 5
+    # 2 s of the first song are left when the recording starts: more sound holds the join.
+    check "$ext: the sink plays on past the first song (${span} s of sound)" less_than 2.5 "$span"
     check "$ext: no silence where the songs join (longest ${gap} ms)" less_than "$gap" "$MAX_GAP_MS"
     length=$(grep -m1 '^device status MP3_1 length' "$TRACE" | sed 's/.*"\(.*\)"/\1/')
     check "$ext: auto-next sends the loader's commands, as always" \
