@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Auto-next without a gap: two songs of one steady tone, and the sink records no silence where
-# one ends and the next begins, for WAVE, MP3 and Ogg songs. The commands the player sends for
-# auto-next are the same as without the preparation. Unchecking Auto-next drops the prepared
-# song: the song ends and stays stopped, as it always did.
+# one ends and the next begins, for WAVE, MP3 and Ogg songs and for FLAC files in FLAC mode. The
+# commands the player sends for auto-next are the same as without the preparation. Unchecking
+# Auto-next drops the prepared song: the song ends and stays stopped, as it always did.
 # Usage (inside tests/harness.sh): gapless_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
@@ -54,6 +54,25 @@ for ext in wav mp3 ogg; do
     kill "$PLAYER_PID"
     wait "$PLAYER_PID" 2>/dev/null
 done
+
+# FLAC mode plays a FLAC file from its start, without the song device: the next file's samples
+# follow on the same stream, and the window then shows that file.
+folder="$WORK/flac"
+mkdir -p "$folder"
+make_song "$folder/a.flac" 440 3
+make_song "$folder/b.flac" 440 3
+write_settings 100 1 "$folder/"
+start_player "$folder/a.flac"
+MARK=0
+record_sink 5 "$WORK/join.raw"
+read -r gap span < <(python3 "$(dirname "$0")/sink_gap.py" "$WORK/join.raw")
+# At most 2.5 s of the first file are left when the recording starts.
+check "flac: the sink plays on past the first file (${span} s of sound)" less_than 3 "$span"
+check "flac: no silence where the files join (longest ${gap} ms)" less_than "$gap" "$MAX_GAP_MS"
+check "flac: the window shows the second file" wait_since_mark "text 2 File:b.flac" 2
+check "flac: no song device is used" test "$(trace_count 'device OPEN')" -eq 0
+kill "$PLAYER_PID"
+wait "$PLAYER_PID" 2>/dev/null
 
 # Auto-next unchecked while the song plays: the prepared song is dropped, the song plays out and
 # stays stopped at 0, and the sink falls silent.
