@@ -293,7 +293,8 @@ int MpvSong::mode(std::string& reply) {
 int MpvSong::length(std::string& reply) {
     std::lock_guard<std::mutex> state(stateMutex_);
     if (phase_ == Phase::Closed) return ErrorNoSuchAlias;
-    reply = std::to_string(phase_ == Phase::Opening ? 0 : ownLengthMs_);
+    // Once moved on, mpv's duration is the prepared file's: the song keeps its own.
+    reply = std::to_string(phase_ == Phase::Opening ? 0 : movedOn() ? ownLengthMs_ : lengthMs());
     return DeviceOk;
 }
 
