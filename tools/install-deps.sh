@@ -10,9 +10,9 @@ build_packages=(cmake g++ make pkg-config libfltk1.3-dev libjpeg-dev libpng-dev 
 test_packages=(xvfb xdotool x11-utils pulseaudio pulseaudio-utils sox lame flac vorbis-tools ffmpeg
   imagemagick openbox dbus playerctl desktop-file-utils clang libclang-rt-14-dev mpv libbenchmark-dev procps
   python3-pil fonts-dejavu-core systemd)
+
 # The peer that bench/run measures the gap at auto-next against.
 test_packages+=(audacious)
-
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = "test" ]; then
   wanted+=("${test_packages[@]}")
