@@ -276,10 +276,11 @@ int MpvSong::mode(std::string& reply) {
         case Intent::Paused: reply = "paused"; break;
         case Intent::Playing:
             if (movedOn()) {
-                // The prepared file's time stays below 0 while the song's last sound is heard.
+                // The prepared file's time stays below 0 while the song's last sound is heard;
+                // a prepared file that failed to load leaves the player idle, the song over.
                 double pos = -1;
                 bool heard = mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos >= 0;
-                reply = heard ? "stopped" : "playing";
+                reply = heard || flag("idle-active") ? "stopped" : "playing";
                 break;
             }
             // At the end of the song or section mpv pauses itself, but only once the last sound
@@ -349,6 +350,7 @@ bool MpvSong::prepareNext(const std::string& path) {
     {
         std::lock_guard<std::mutex> events(eventMutex_);
         loadedAtPrepare_ = loaded_;
+        endedAtPrepare_ = ended_;
     }
     const char* queue[] = {"loadfile", file.c_str(), "append", nullptr};
     if (mpv_command(handle_, queue) < 0) return false;
@@ -369,7 +371,8 @@ void MpvSong::dropNext() {
 
 std::string MpvSong::movedOnTo() {
     std::lock_guard<std::mutex> state(stateMutex_);
-    return phase_ == Phase::Ready && movedOn() ? *next_ : std::string();
+    // A prepared file that failed to load is opened afresh, and fails as it always did.
+    return phase_ == Phase::Ready && movedOn() && !flag("idle-active") ? *next_ : std::string();
 }
 
 int MpvSong::adoptNext() {
@@ -379,7 +382,11 @@ int MpvSong::adoptNext() {
         if (int code = usable()) return code;
         if (!next_) return ErrorCannotOpen;
     }
-    if (!waitForEvent([this] { return loaded_ > loadedAtPrepare_ || quit_; }, LoadTimeoutMs)) return fail(ErrorCannotOpen);
+    // The song's own end and the prepared file's failed load are two ends.
+    if (!waitForEvent([this] { return loaded_ > loadedAtPrepare_ || ended_ >= endedAtPrepare_ + 2 || quit_; },
+                      LoadTimeoutMs)) {
+        return fail(ErrorCannotOpen);
+    }
     char* audio = mpv_get_property_string(handle_, "current-tracks/audio/id");
     bool hasAudio = audio != nullptr;
     mpv_free(audio);
@@ -441,12 +448,14 @@ int MpvSong::undoMoveOn() {
     return DeviceOk;
 }
 
-// True once the player has moved on from the song to the prepared file. Called with one of the
-// mutexes held, so the handle stays.
+// True once the player has moved on from the song to the prepared file, or past it when it
+// failed to load (the player is then idle, on no entry). Called with one of the mutexes held, so
+// the handle stays.
 bool MpvSong::movedOn() {
     if (!next_) return false;
-    int64_t entry = -1;
-    return mpv_get_property(handle_, "playlist-pos", MPV_FORMAT_INT64, &entry) >= 0 && entry >= 1;
+    int64_t entry = 0;
+    if (mpv_get_property(handle_, "playlist-pos", MPV_FORMAT_INT64, &entry) < 0) return false;
+    return entry != 0;
 }
 
 // Called with commandMutex_ held.

@@ -86,7 +86,7 @@ private:
     std::string file_;                   // absolute path of the song's file
     int64_t ownLengthMs_ = 0;            // its length, which mpv forgets once it moves on
     std::optional<std::string> next_;    // the prepared file, queued after the song's own
-    uint64_t loadedAtPrepare_ = 0;
+    uint64_t loadedAtPrepare_ = 0, endedAtPrepare_ = 0;  // the event counts when it was queued
     // Brought back after the player had moved on: halted at the end, where a plain play or
     // resume plays nothing, as at the end of a song that played out.
     bool playedOut_ = false;

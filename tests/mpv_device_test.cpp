@@ -248,6 +248,42 @@ TEST_F(DeviceTest, PreparedNextFollowsWithoutGapAndTheCommandsAnswerAsBefore) {
     EXPECT_EQ(blocks.substr(high, low - high).find('.'), std::string::npos) << blocks;
 }
 
+// A prepared file that turns out not to play changes nothing: the song ends as it did, and the
+// open of that file fails at once, as an open of it always did.
+TEST_F(DeviceTest, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
+    const std::string dir = fixtureDir() + "/unplayable_next";
+    fs::create_directories(dir);
+    const std::string notes = dir + "/notes.mp3";
+    std::ofstream(notes) << "these are not the sounds you are looking for\n";
+    ASSERT_EQ(open(deviceSongs().wav), 0);
+    ASSERT_TRUE(device.prepareNext("MP3_1", notes));
+    ASSERT_EQ(send("play MP3_1 from 3700"), 0);
+    auto start = std::chrono::steady_clock::now();
+    std::string seen;
+    while ((seen = mode()) == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(seen, "stopped");
+    EXPECT_EQ(position(), SongMs);
+    EXPECT_EQ(number("status MP3_1 length"), SongMs);
+    ASSERT_EQ(send("close MP3_1"), 0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(open(notes), device::ErrorCannotOpen);
+    EXPECT_LT(secondsSince(start), 2.0);
+    EXPECT_EQ(ask("status MP3_1 mode").code, device::ErrorNoSuchAlias);
+    // Stopped at its end instead, the song is there to be played again.
+    ASSERT_EQ(open(deviceSongs().wav), 0);
+    ASSERT_TRUE(device.prepareNext("MP3_1", notes));
+    ASSERT_EQ(send("play MP3_1 from 3700"), 0);
+    start = std::chrono::steady_clock::now();
+    while (mode() == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(send("stop MP3_1"), 0);
+    EXPECT_EQ(send("Seek MP3_1 to 0"), 0);
+    EXPECT_EQ(position(), 0);
+    ASSERT_EQ(send("play MP3_1"), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(mode(), "playing");
+    EXPECT_GT(position(), 100);
+}
+
 // Anything but the close and open of the prepared file, arriving while the song's last sound is
 // still heard, brings back the song as it stands once played out: silent, at its end, and a plain
 // play plays nothing more of it, or of the prepared file.
