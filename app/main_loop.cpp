@@ -3,6 +3,7 @@
 #include "app/control_handlers.h"
 #include "app/file_drop.h"
 #include "app/media_controls.h"
+#include "app/next_song.h"
 #include "app/player.h"
 #include "app/player_state.h"
 #include "app/track_loader.h"
@@ -88,6 +89,7 @@ bool runPass() {
     watchWindowPosition();
     pollMediaKeys();
     mediaControlsDuty();
+    nextSongStep();
     autoNextStep();
     repeatStep();
     abCheck();

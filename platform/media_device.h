@@ -1,4 +1,5 @@
-// The command-string media device that plays songs: one function taking a command text.
+// The command-string media device that plays songs: one function taking a command text, and an
+// optional way to have the next song ready so that it follows the current one without a gap.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +10,28 @@ namespace orlina {
 class MediaDevice {
 public:
     virtual ~MediaDevice() = default;
-    // Runs one command. Returns 0 on success, a nonzero error code otherwise. When reply is not
-    // null, a zero-terminated answer of at most size bytes is written into it on success; on a
-    // failure the buffer is left as it was. Safe to call from two threads at once.
+    // Mandatory. Runs one command. Returns 0 on success, a nonzero error code otherwise. When
+    // reply is not null, a zero-terminated answer of at most size bytes is written into it on
+    // success; on a failure the buffer is left as it was. Safe to call from two threads at once.
     virtual int sendString(const std::string& command, char* reply, size_t size) = 0;
+
+    // Optional; a device without it keeps the defaults, which prepare nothing.
+    //
+    // prepareNext names the file the caller will open under `alias` once the song open there has
+    // played to its end (path as OPEN takes it; an empty path, or dropNext, forgets it). A device
+    // that supports it may start that file's sound right after the song's last sound. Every
+    // command still answers as if nothing were prepared: the song reports "stopped" at its end,
+    // and the close and OPEN of the prepared file that follow succeed, the song then already
+    // sounding. Any other command on the alias, or an OPEN of another file, brings back exactly
+    // the state of a song that has played out, silent, before it runs. Returns true when the
+    // file is prepared; the device forgets it when the alias is closed, when a section is played
+    // and on dropNext.
+    virtual bool prepareNext(const std::string& alias, const std::string& path) {
+        (void)alias;
+        (void)path;
+        return false;
+    }
+    virtual void dropNext(const std::string& alias) { (void)alias; }
 };
 
 }  // namespace orlina

@@ -1,5 +1,6 @@
 #include "platform/mpv_media_device.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/device_command.h"
@@ -20,6 +21,45 @@ MpvMediaDevice::~MpvMediaDevice() {
         songs.swap(aliases_);
     }
     for (auto& [alias, song] : songs) song->close();
+    if (carried_) carried_->song->close();
+}
+
+std::shared_ptr<MpvSong> MpvMediaDevice::takeCarried(const Command& command) {
+    std::shared_ptr<MpvSong> ending;
+    {
+        std::lock_guard<std::mutex> lock(aliasesMutex_);
+        if (!carried_) return nullptr;
+        if (command.verb == Verb::Open && command.alias == carried_->alias &&
+            MpvSong::absolute(command.path) == carried_->file) {
+            auto song = carried_->song;
+            carried_.reset();
+            return song;
+        }
+        if (command.verb != Verb::Open && command.alias != carried_->alias) return nullptr;
+        ending = carried_->song;
+        carried_.reset();
+    }
+    ending->close();
+    return nullptr;
+}
+
+namespace {
+
+// Aliases match in any letter case, as the commands' parser keeps them.
+std::string aliasKey(std::string alias) {
+    for (char& c : alias) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return alias;
+}
+
+}  // namespace
+
+bool MpvMediaDevice::prepareNext(const std::string& alias, const std::string& path) {
+    auto song = find(aliasKey(alias));
+    return song && song->prepareNext(path);
+}
+
+void MpvMediaDevice::dropNext(const std::string& alias) {
+    if (auto song = find(aliasKey(alias))) song->dropNext();
 }
 
 std::shared_ptr<MpvSong> MpvMediaDevice::find(const std::string& alias) {
@@ -34,15 +74,19 @@ int MpvMediaDevice::sendString(const std::string& text, char* reply, size_t size
 
     std::string answer;
     int code = device::DeviceOk;
+    auto carried = takeCarried(command);
     if (command.verb == Verb::Open) {
         // The alias is taken before the load, so that another thread asking about it meanwhile
         // hears "not ready" rather than that nothing is open.
-        auto song = std::make_shared<MpvSong>();
+        auto song = carried ? carried : std::make_shared<MpvSong>();
         {
             std::lock_guard<std::mutex> lock(aliasesMutex_);
-            if (!aliases_.emplace(command.alias, song).second) return device::ErrorAliasInUse;
+            if (!aliases_.emplace(command.alias, song).second) {
+                if (carried) carried->close();
+                return device::ErrorAliasInUse;
+            }
         }
-        code = song->open(command.path);
+        code = carried ? song->adoptNext() : song->open(command.path);
         if (code != device::DeviceOk) {
             std::lock_guard<std::mutex> lock(aliasesMutex_);
             auto it = aliases_.find(command.alias);
@@ -57,7 +101,19 @@ int MpvMediaDevice::sendString(const std::string& text, char* reply, size_t size
             song = it->second;
             aliases_.erase(it);
         }
-        song->close();
+        // A player that moved on to the prepared file keeps sounding for the OPEN that follows.
+        std::string next = song->movedOnTo();
+        if (!next.empty()) {
+            std::shared_ptr<MpvSong> ending;
+            {
+                std::lock_guard<std::mutex> lock(aliasesMutex_);
+                if (carried_) ending = carried_->song;
+                carried_ = Carried{command.alias, next, song};
+            }
+            if (ending) ending->close();
+        } else {
+            song->close();
+        }
     } else {
         auto song = find(command.alias);
         if (!song) return device::ErrorNoSuchAlias;

@@ -18,11 +18,17 @@
 //   close     ends the alias.
 // Without a sound server songs still open and keep their timing, silently; one warning goes to
 // standard error.
+//
+// A prepared next file (prepareNext) is queued on the alias's own player, so that its sound
+// follows the song's without a gap. When the alias is closed after the player has moved on to
+// it, the player is kept, still sounding; an OPEN of that file under that alias takes it over,
+// and any other command on the alias, or any other OPEN, ends it first.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/media_device.h"
@@ -31,6 +37,7 @@ namespace orlina {
 
 namespace device {
 class MpvSong;
+struct Command;
 }
 
 class MpvMediaDevice : public MediaDevice {
@@ -38,12 +45,25 @@ public:
     MpvMediaDevice();
     ~MpvMediaDevice() override;
     int sendString(const std::string& command, char* reply, size_t size) override;
+    bool prepareNext(const std::string& alias, const std::string& path) override;
+    void dropNext(const std::string& alias) override;
 
 private:
+    // A closed alias whose player had moved on to the prepared file.
+    struct Carried {
+        std::string alias;
+        std::string file;
+        std::shared_ptr<device::MpvSong> song;
+    };
+
     std::shared_ptr<device::MpvSong> find(const std::string& alias);
+    // The carried player when the command opens its file under its alias; ended otherwise
+    // (when the command concerns its alias or opens a file) and null.
+    std::shared_ptr<device::MpvSong> takeCarried(const device::Command& command);
 
     std::mutex aliasesMutex_;
     std::map<std::string, std::shared_ptr<device::MpvSong>> aliases_;
+    std::optional<Carried> carried_;  // under aliasesMutex_
 };
 
 }  // namespace orlina

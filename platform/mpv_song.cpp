@@ -83,6 +83,10 @@ const char* const Options[][2] = {
     {"hwdec", "no"},
     {"terminal", "no"},
     {"audio-client-name", "orlina"},
+    // A prepared next file is opened while the song still plays, and its sound follows the
+    // song's last one on the same audio output whenever both have one format (gapless-audio
+    // stays at its default, which reopens the output only when the format changes).
+    {"prefetch-playlist", "yes"},
 };
 
 }  // namespace
@@ -112,7 +116,7 @@ int MpvSong::open(const std::string& path) {
         std::lock_guard<std::mutex> state(stateMutex_);
         if (phase_ != Phase::Opening || handle_ != nullptr) return ErrorAliasInUse;
     }
-    std::string file = path.empty() ? std::string() : absolutePath(path);
+    std::string file = absolute(path);
     // Directories would load as playlists and pipes would block: only plain files are songs.
     if (file.empty() || !isRegularFile(file)) return fail(ErrorCannotOpen);
 
@@ -155,8 +159,12 @@ int MpvSong::open(const std::string& path) {
     intent_ = Intent::Stopped;
     // Some formats (WMA) read a few ms past 0 before the first sound: opened means halted at 0.
     heldMs_ = 0;
+    file_ = file;
+    ownLengthMs_ = lengthMs();
     return DeviceOk;
 }
+
+std::string MpvSong::absolute(const std::string& path) { return path.empty() ? std::string() : absolutePath(path); }
 
 int MpvSong::play(std::optional<int64_t> fromMs, std::optional<int64_t> toMs) {
     std::lock_guard<std::mutex> command(commandMutex_);
@@ -164,6 +172,17 @@ int MpvSong::play(std::optional<int64_t> fromMs, std::optional<int64_t> toMs) {
         std::lock_guard<std::mutex> state(stateMutex_);
         if (int code = usable()) return code;
     }
+    if (movedOn()) {
+        if (int code = undoMoveOn()) return code;
+    }
+    // The end point is mpv's for every file: reaching it would move on to a prepared one.
+    if (toMs) forgetNext();
+    if (playedOut_ && !fromMs) {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        intent_ = Intent::Playing;
+        return DeviceOk;
+    }
+    playedOut_ = false;
     int64_t length = lengthMs();
     auto outside = [length](std::optional<int64_t> ms) { return ms && (*ms < 0 || *ms > length); };
     if (outside(fromMs) || outside(toMs) || (fromMs && toMs && *toMs < *fromMs)) return ErrorOutOfRange;
@@ -191,8 +210,8 @@ int MpvSong::play(std::optional<int64_t> fromMs, std::optional<int64_t> toMs) {
 
 int MpvSong::pause() {
     std::lock_guard<std::mutex> command(commandMutex_);
+    if (int code = settleBeforeCommand()) return code;
     std::lock_guard<std::mutex> state(stateMutex_);
-    if (int code = usable()) return code;
     if (int code = setFlag("pause", true)) return code;
     hold();
     intent_ = Intent::Paused;
@@ -201,8 +220,8 @@ int MpvSong::pause() {
 
 int MpvSong::stop() {
     std::lock_guard<std::mutex> command(commandMutex_);
+    if (int code = settleBeforeCommand()) return code;
     std::lock_guard<std::mutex> state(stateMutex_);
-    if (int code = usable()) return code;
     if (int code = setFlag("pause", true)) return code;
     hold();
     intent_ = Intent::Stopped;
@@ -211,9 +230,10 @@ int MpvSong::stop() {
 
 int MpvSong::seek(int64_t ms) {
     std::lock_guard<std::mutex> command(commandMutex_);
+    if (int code = settleBeforeCommand()) return code;
+    playedOut_ = false;
     {
         std::lock_guard<std::mutex> state(stateMutex_);
-        if (int code = usable()) return code;
         if (ms < 0 || ms > lengthMs()) return ErrorOutOfRange;
         if (int code = setFlag("pause", true)) return code;
         intent_ = Intent::Stopped;
@@ -255,6 +275,14 @@ int MpvSong::mode(std::string& reply) {
         case Intent::Stopped: reply = "stopped"; break;
         case Intent::Paused: reply = "paused"; break;
         case Intent::Playing:
+            if (movedOn()) {
+                // The prepared file's time stays below 0 while the song's last sound is heard;
+                // a prepared file that failed to load leaves the player idle, the song over.
+                double pos = -1;
+                bool heard = mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos >= 0;
+                reply = heard || flag("idle-active") ? "stopped" : "playing";
+                break;
+            }
             // At the end of the song or section mpv pauses itself, but only once the last sound
             // has been played out (eof-reached turns true while it is still audible).
             reply = flag("pause") || flag("idle-active") ? "stopped" : "playing";
@@ -266,7 +294,8 @@ int MpvSong::mode(std::string& reply) {
 int MpvSong::length(std::string& reply) {
     std::lock_guard<std::mutex> state(stateMutex_);
     if (phase_ == Phase::Closed) return ErrorNoSuchAlias;
-    reply = std::to_string(phase_ == Phase::Opening ? 0 : lengthMs());
+    // Once moved on, mpv's duration is the prepared file's: the song keeps its own.
+    reply = std::to_string(phase_ == Phase::Opening ? 0 : movedOn() ? ownLengthMs_ : lengthMs());
     return DeviceOk;
 }
 
@@ -278,6 +307,11 @@ int MpvSong::position(std::string& reply) {
         // Halted, mpv's reading drifts (up to 150 ms early after a seek) while the song will
         // resume exactly where it was halted.
         ms = *heldMs_;
+    } else if (phase_ != Phase::Opening && movedOn()) {
+        // Before the prepared file's time reaches 0, the rest of the song is still to be heard.
+        double pos = 0;
+        if (mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &pos) < 0) pos = 0;
+        ms = std::clamp<int64_t>(ownLengthMs_ + std::llround(std::min(pos, 0.0) * 1000.0), 0, ownLengthMs_);
     } else if (phase_ != Phase::Opening) {
         ms = livePositionMs();
     }
@@ -293,6 +327,135 @@ void MpvSong::close() {
         phase_ = Phase::Closed;
     }
     shutDown();
+}
+
+bool MpvSong::prepareNext(const std::string& path) {
+    std::lock_guard<std::mutex> command(commandMutex_);
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        if (usable() != DeviceOk) return false;
+    }
+    if (path.empty() || sectionEnd_) {
+        if (movedOn()) undoMoveOn();
+        else forgetNext();
+        return false;
+    }
+    std::string file = absolute(path);
+    if (file.empty() || !isRegularFile(file)) return false;
+    if (next_) {
+        if (*next_ == file) return true;
+        if (movedOn()) return false;  // the other file sounds already: the caller's open decides
+        forgetNext();
+    }
+    {
+        std::lock_guard<std::mutex> events(eventMutex_);
+        loadedAtPrepare_ = loaded_;
+        endedAtPrepare_ = ended_;
+    }
+    const char* queue[] = {"loadfile", file.c_str(), "append", nullptr};
+    if (mpv_command(handle_, queue) < 0) return false;
+    std::lock_guard<std::mutex> state(stateMutex_);
+    next_ = file;
+    return true;
+}
+
+void MpvSong::dropNext() {
+    std::lock_guard<std::mutex> command(commandMutex_);
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        if (usable() != DeviceOk) return;
+    }
+    if (movedOn()) undoMoveOn();
+    else forgetNext();
+}
+
+std::string MpvSong::movedOnTo() {
+    std::lock_guard<std::mutex> state(stateMutex_);
+    // A prepared file that failed to load is opened afresh, and fails as it always did.
+    return phase_ == Phase::Ready && movedOn() && !flag("idle-active") ? *next_ : std::string();
+}
+
+int MpvSong::adoptNext() {
+    std::lock_guard<std::mutex> command(commandMutex_);
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        if (int code = usable()) return code;
+        if (!next_) return ErrorCannotOpen;
+    }
+    // The song's own end and the prepared file's failed load are two ends.
+    if (!waitForEvent([this] { return loaded_ > loadedAtPrepare_ || ended_ >= endedAtPrepare_ + 2 || quit_; },
+                      LoadTimeoutMs)) {
+        return fail(ErrorCannotOpen);
+    }
+    char* audio = mpv_get_property_string(handle_, "current-tracks/audio/id");
+    bool hasAudio = audio != nullptr;
+    mpv_free(audio);
+    if (!hasAudio) return fail(ErrorCannotOpen);
+    // The song before leaves the player's list: the adopted file is its only entry again.
+    const char* clear[] = {"playlist-clear", nullptr};
+    mpv_command(handle_, clear);
+    std::lock_guard<std::mutex> state(stateMutex_);
+    file_ = *next_;
+    next_.reset();
+    ownLengthMs_ = lengthMs();
+    intent_ = Intent::Playing;
+    heldMs_.reset();
+    playedOut_ = false;
+    return DeviceOk;
+}
+
+// Called with commandMutex_ held and the song usable.
+int MpvSong::settleBeforeCommand() {
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        if (int code = usable()) return code;
+    }
+    return movedOn() ? undoMoveOn() : DeviceOk;
+}
+
+// Called with commandMutex_ held: the player has not moved on to the prepared file.
+void MpvSong::forgetNext() {
+    if (!next_) return;
+    const char* clear[] = {"playlist-clear", nullptr};
+    mpv_command(handle_, clear);
+    std::lock_guard<std::mutex> state(stateMutex_);
+    next_.reset();
+}
+
+// Called with commandMutex_ held: the player moved on to the prepared file, and the song is
+// brought back as it would stand had it played out alone: silent, halted at its end.
+int MpvSong::undoMoveOn() {
+    setFlag("pause", true);
+    uint64_t loadedBefore, restartsBefore;
+    {
+        std::lock_guard<std::mutex> events(eventMutex_);
+        loadedBefore = loaded_;
+        restartsBefore = restarts_;
+    }
+    {
+        std::lock_guard<std::mutex> state(stateMutex_);
+        next_.reset();
+        intent_ = Intent::Playing;
+        heldMs_ = ownLengthMs_;
+    }
+    playedOut_ = true;
+    const char* load[] = {"loadfile", file_.c_str(), "replace", nullptr};
+    if (mpv_command(handle_, load) < 0) return fail(ErrorDevice);
+    if (!waitForEvent([&] { return (loaded_ > loadedBefore && restarts_ > restartsBefore) || quit_; },
+                      LoadTimeoutMs)) {
+        return fail(ErrorNotReady);
+    }
+    return DeviceOk;
+}
+
+// True once the player has moved on from the song to the prepared file, or past it when it
+// failed to load (the player is then idle, on no entry). Called with one of the mutexes held, so
+// the handle stays.
+bool MpvSong::movedOn() {
+    if (!next_) return false;
+    int64_t entry = 0;
+    if (mpv_get_property(handle_, "playlist-pos", MPV_FORMAT_INT64, &entry) < 0) return false;
+    return entry != 0;
 }
 
 // Called with commandMutex_ held.

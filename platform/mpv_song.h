@@ -5,6 +5,11 @@
 // asked while another thread's open or seek is under way is answered "not ready" or "seeking"
 // at once. Each song has its own libmpv player and its own event thread, so a slow song never
 // holds up another alias.
+//
+// A next file can be prepared: it is queued on the song's own player, which starts its sound
+// right after the song's last one. Until the caller takes it over (adoptNext), the song answers
+// as the song it was: "stopped" once its last sound is heard, its own length and end position.
+// Any transport command in that time first brings back the played-out song, silent.
 #pragma once
 
 #include <condition_variable>
@@ -40,6 +45,16 @@ public:
     int position(std::string& reply);
     void close();
 
+    // Queues the file to follow; refused while a section plays. An empty path forgets it.
+    bool prepareNext(const std::string& path);
+    void dropNext();
+    // The absolute path of the prepared file once the player has moved on to it, else empty.
+    std::string movedOnTo();
+    // Makes the file the player moved on to this song's own, sounding from where it stands.
+    int adoptNext();
+    // The form prepared files are known by: absolute, empty when that cannot be made.
+    static std::string absolute(const std::string& path);
+
 private:
     enum class Phase { Opening, Ready, Seeking, Closed };
     enum class Intent { Stopped, Playing, Paused };
@@ -56,6 +71,10 @@ private:
     bool flag(const char* name);
     int setFlag(const char* name, bool value);
     int setEnd(std::optional<int64_t> ms);
+    bool movedOn();
+    void forgetNext();
+    int undoMoveOn();
+    int settleBeforeCommand();
 
     std::mutex commandMutex_;  // one command at a time
     std::mutex stateMutex_;    // the fields below and any use of the handle by status questions
@@ -64,6 +83,13 @@ private:
     std::optional<int64_t> heldMs_;  // where a halted song stands, until playback resumes
     mpv_handle* handle_ = nullptr;
     std::optional<int64_t> sectionEnd_;  // the end point set on mpv; only commands touch it
+    std::string file_;                   // absolute path of the song's file
+    int64_t ownLengthMs_ = 0;            // its length, which mpv forgets once it moves on
+    std::optional<std::string> next_;    // the prepared file, queued after the song's own
+    uint64_t loadedAtPrepare_ = 0, endedAtPrepare_ = 0;  // the event counts when it was queued
+    // Brought back after the player had moved on: halted at the end, where a plain play or
+    // resume plays nothing, as at the end of a song that played out.
+    bool playedOut_ = false;
 
     // Filled by the event thread.
     std::thread events_;

@@ -38,6 +38,7 @@ PulseSoundFacility::Sound* PulseSoundFacility::find(int sound) {
     auto it = sounds_.find(sound);
     if (it == sounds_.end()) return nullptr;
     takeOverFromDeadOutput(*it->second);
+    moveOnIfPlayedPast(*it->second);
     return it->second.get();
 }
 
@@ -130,6 +131,57 @@ void PulseSoundFacility::freeAll() {
     sounds_.clear();
 }
 
+bool PulseSoundFacility::queueNext(int sound, const std::string& path) {
+    auto next = std::make_unique<DecodedAudio>();
+    if (!decodeFlacFile(path, *next)) return false;
+    PulseConnection::Lock lock(connection_);
+    Sound* s = find(sound);
+    // Without a stream there is nothing to follow on from; a second queued file waits its turn.
+    if (!s || !s->output || s->queued || s->followedOn) return false;
+    if (!s->output->follow(*next)) return false;
+    s->queued = std::move(next);
+    return true;
+}
+
+void PulseSoundFacility::dropNext(int sound) {
+    PulseConnection::Lock lock(connection_);
+    Sound* s = find(sound);
+    if (!s) return;
+    if (s->followedOn) {
+        s->followedOn = false;
+        s->queued.reset();
+        s->audio = std::move(s->previous);
+        startSegment(*s, s->audio->frames, s->run);
+    } else if (s->queued) {
+        // Already being written, the queued file can only leave with the stream: the sound goes
+        // on from where it stands on a new one.
+        if (!s->output || !s->output->unfollow()) {
+            auto queued = std::move(s->queued);
+            startSegment(*s, framePosition(*s), s->run);
+        }
+        s->queued.reset();
+    }
+}
+
+bool PulseSoundFacility::takeFollowOn(int sound) {
+    PulseConnection::Lock lock(connection_);
+    Sound* s = find(sound);
+    if (!s || !s->followedOn) return false;
+    s->followedOn = false;
+    s->previous.reset();
+    return true;
+}
+
+void PulseSoundFacility::moveOnIfPlayedPast(Sound& s) {
+    if (!s.queued || !s.output) return;
+    const int64_t played = s.output->playedMicroseconds() * int64_t(s.audio->rate) / 1000000;
+    if (s.segmentStart + played < s.audio->frames) return;
+    s.segmentStart -= s.audio->frames;
+    s.previous = std::move(s.audio);
+    s.audio = std::move(s.queued);
+    s.followedOn = true;
+}
+
 int64_t PulseSoundFacility::framePosition(Sound& s) {
     int64_t playedUs = s.clockPlayedUs;
     if (s.output) {
@@ -143,6 +195,8 @@ int64_t PulseSoundFacility::framePosition(Sound& s) {
 
 void PulseSoundFacility::startSegment(Sound& s, int64_t frame, Run run) {
     s.output.reset();
+    // The sound before a follow-on is never played again once the caller may know of the move.
+    if (!s.followedOn) s.previous.reset();
     s.segmentStart = frame;
     s.clockPlayedUs = 0;
     s.clockResumed = Clock::now();
@@ -151,6 +205,8 @@ void PulseSoundFacility::startSegment(Sound& s, int64_t frame, Run run) {
     pa_context* context = connection_.awaitReady(kConnectWait);
     if (!context) return;  // no server: the wall clock keeps the time
     s.output = PulseSoundOutput::start(context, *s.audio, frame, run == Run::Paused, s.volume);
+    // A new stretch of the sound keeps the queued file after it.
+    if (s.output && s.queued && !s.output->follow(*s.queued)) s.queued.reset();
     if (!s.output) {
         warnOnce(warnedRefused, "orlina: the sound server refused a stream for %s: playing it silently\n",
                  std::to_string(s.audio->rate) + " Hz, " + std::to_string(s.audio->channels) + " channels, " +

@@ -34,6 +34,9 @@ public:
     void setPosition(int sound, int64_t value, SoundUnit unit) override;
     bool exists(int sound) override;
     void freeAll() override;
+    bool queueNext(int sound, const std::string& path) override;
+    void dropNext(int sound) override;
+    bool takeFollowOn(int sound) override;
 
 private:
     enum class Run { Stopped, Playing, Paused };
@@ -48,6 +51,12 @@ private:
         // Played time of a stretch without a stream, from the wall clock.
         int64_t clockPlayedUs = 0;
         Clock::time_point clockResumed;
+        // The file queued to follow; once played into, the sound before it, until the caller
+        // takes the follow-on (the stream no longer reads it, but dropNext brings it back).
+        // Declared before the stream, which reads them and so must go first.
+        std::unique_ptr<DecodedAudio> queued;
+        std::unique_ptr<DecodedAudio> previous;
+        bool followedOn = false;
         std::unique_ptr<PulseSoundOutput> output;
     };
 
@@ -57,6 +66,8 @@ private:
     void startSegment(Sound& s, int64_t frame, Run run);
     // A stream that died hands its place over to the wall clock.
     void takeOverFromDeadOutput(Sound& s);
+    // Once the stream has played past the sound's end into the queued file, that file is the sound.
+    void moveOnIfPlayedPast(Sound& s);
 
     std::map<int, std::unique_ptr<Sound>> sounds_;
     PulseConnection connection_;  // last: its thread must stop before the sounds go

@@ -53,9 +53,12 @@ pa_cvolume volumeOf(int volume, unsigned channels) {
 
 PulseSoundOutput::PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, int volume)
     : context_(context),
-      audio_(audio),
+      sources_{&audio},
       firstByte_(size_t(firstFrame) * audio.frameBytes()),
       nextByte_(firstByte_),
+      totalFrames_(uint64_t(audio.frames - firstFrame)),
+      rate_(audio.rate),
+      channels_(audio.channels),
       volume_(volume) {}
 
 std::unique_ptr<PulseSoundOutput> PulseSoundOutput::start(pa_context* context, const DecodedAudio& audio,
@@ -101,6 +104,23 @@ void PulseSoundOutput::setCorked(bool corked) {
     if (pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
 }
 
+bool PulseSoundOutput::follow(const DecodedAudio& next) {
+    const DecodedAudio& last = *sources_.back();
+    if (next.rate != last.rate || next.channels != last.channels || next.bytesPerSample != last.bytesPerSample)
+        return false;
+    if (drain_ || drained_ || failed_) return false;
+    sources_.push_back(&next);
+    totalFrames_ += uint64_t(next.frames);
+    return true;
+}
+
+bool PulseSoundOutput::unfollow() {
+    if (sources_.size() < 2 || source_ + 1 >= sources_.size()) return false;
+    totalFrames_ -= uint64_t(sources_.back()->frames);
+    sources_.pop_back();
+    return true;
+}
+
 void PulseSoundOutput::setVolume(int volume) {
     volume_ = volume;
     applyVolume();
@@ -108,7 +128,7 @@ void PulseSoundOutput::setVolume(int volume) {
 
 void PulseSoundOutput::applyVolume() {
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;  // the state callback applies it once ready
-    const pa_cvolume v = volumeOf(volume_, audio_.channels);
+    const pa_cvolume v = volumeOf(volume_, channels_);
     if (pa_operation* op = pa_context_set_sink_input_volume(context_, pa_stream_get_index(stream_), &v, nullptr, nullptr))
         pa_operation_unref(op);
 }
@@ -123,20 +143,28 @@ int64_t PulseSoundOutput::playedMicroseconds() {
 
 void PulseSoundOutput::onWrite(pa_stream* s, size_t bytes, void* self) {
     auto& me = *static_cast<PulseSoundOutput*>(self);
-    const size_t end = me.audio_.bytes();
-    if (me.nextByte_ >= end) return;
-    const size_t n = std::min(bytes, end - me.nextByte_);
-    if (pa_stream_write(s, me.audio_.samples.data() + me.nextByte_, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
-    me.nextByte_ += n;
+    while (bytes > 0) {
+        const DecodedAudio& audio = *me.sources_[me.source_];
+        if (me.nextByte_ >= audio.bytes()) {
+            if (me.source_ + 1 >= me.sources_.size()) break;
+            ++me.source_;
+            me.nextByte_ = 0;
+            continue;
+        }
+        const size_t n = std::min(bytes, audio.bytes() - me.nextByte_);
+        if (pa_stream_write(s, audio.samples.data() + me.nextByte_, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+        me.nextByte_ += n;
+        bytes -= n;
+    }
     // Draining also starts a tail shorter than the prebuffer, and plays the last bytes out.
-    if (me.nextByte_ >= end && !me.drain_) me.drain_ = pa_stream_drain(s, onDrained, self);
+    const bool allWritten = me.source_ + 1 >= me.sources_.size() && me.nextByte_ >= me.sources_[me.source_]->bytes();
+    if (allWritten && !me.drain_) me.drain_ = pa_stream_drain(s, onDrained, self);
 }
 
 void PulseSoundOutput::onDrained(pa_stream*, int success, void* self) {
     auto& me = *static_cast<PulseSoundOutput*>(self);
     if (success) {
-        const uint64_t frames = (me.audio_.bytes() - me.firstByte_) / me.audio_.frameBytes();
-        me.lastPlayed_ = int64_t((frames * 1000000 + me.audio_.rate - 1) / me.audio_.rate);
+        me.lastPlayed_ = int64_t((me.totalFrames_ * 1000000 + me.rate_ - 1) / me.rate_);
         me.drained_ = true;
     }
     if (me.drain_) {

@@ -1,6 +1,7 @@
 // One PulseAudio playback stream feeding a decoded sound from a given frame to its end, at the
-// sound's own rate, format and channel count. Every call, construction and destruction included,
-// needs the connection's mainloop lock.
+// sound's own rate, format and channel count, and then any sounds of the same format that follow
+// it, without a gap. Every call, construction and destruction included, needs the connection's
+// mainloop lock.
 #pragma once
 
 #include <pulse/context.h>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/flac_decoder.h"
 
@@ -23,6 +25,11 @@ public:
     PulseSoundOutput& operator=(const PulseSoundOutput&) = delete;
 
     void setCorked(bool corked);
+    // Plays `next` (which must outlive the output, or be taken back) right after the last sound
+    // given so far; false when its format differs or the stream is already playing out its end.
+    bool follow(const DecodedAudio& next);
+    // Takes back the last sound given to follow, unless its writing has begun.
+    bool unfollow();
     // 0..100 on PulseAudio's own scale, which is cubic in amplitude like mpv's (50 is 1/8).
     void setVolume(int volume);
     // Microseconds of the sound heard so far, as the server's clock tells it.
@@ -39,9 +46,13 @@ private:
 
     pa_context* context_;
     pa_stream* stream_ = nullptr;
-    const DecodedAudio& audio_;
-    size_t firstByte_;
-    size_t nextByte_;
+    // Written one after the other; a sound before the one being written is never read again.
+    std::vector<const DecodedAudio*> sources_;
+    size_t source_ = 0;      // the sound being written
+    size_t firstByte_;       // where the first sound starts
+    size_t nextByte_;        // in the sound being written
+    uint64_t totalFrames_;   // from the first frame to the end of the last sound
+    const unsigned rate_, channels_;
     pa_operation* drain_ = nullptr;
     int volume_;
     int64_t lastPlayed_ = 0;

@@ -23,6 +23,25 @@ public:
     virtual void setPosition(int sound, int64_t value, SoundUnit unit) = 0;
     virtual bool exists(int sound) = 0;
     virtual void freeAll() = 0;
+
+    // Optional; a facility without them keeps the defaults, which queue nothing.
+    //
+    // queueNext decodes the file and plays it right after the sound's last frame, without a gap,
+    // when both have one format; true when it is queued. Pause, resume, play, stop and positions
+    // keep it queued; load and dropNext forget it. Once the sound has played on into it, the
+    // sound is that file: length, position and every call answer for it, and takeFollowOn
+    // returns true, once. dropNext before that brings back the sound before as it would stand
+    // had it played out alone: at its end, silent.
+    virtual bool queueNext(int sound, const std::string& path) {
+        (void)sound;
+        (void)path;
+        return false;
+    }
+    virtual void dropNext(int sound) { (void)sound; }
+    virtual bool takeFollowOn(int sound) {
+        (void)sound;
+        return false;
+    }
 };
 
 }  // namespace orlina

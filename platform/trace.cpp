@@ -213,6 +213,17 @@ int TracingMediaDevice::sendString(const std::string& command, char* reply, size
     return code;
 }
 
+bool TracingMediaDevice::prepareNext(const std::string& alias, const std::string& path) {
+    bool prepared = inner_.prepareNext(alias, path);
+    log_.line("prepare " + escaped(alias) + " \"" + escaped(path) + "\" -> " + (prepared ? "1" : "0"));
+    return prepared;
+}
+
+void TracingMediaDevice::dropNext(const std::string& alias) {
+    inner_.dropNext(alias);
+    log_.line("prepare " + escaped(alias) + " dropped");
+}
+
 std::unique_ptr<Toolkit> makeTracingToolkit(Toolkit& inner, TraceLog& log) {
     return std::make_unique<TracingToolkit>(inner, log);
 }

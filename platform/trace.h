@@ -30,6 +30,9 @@ class TracingMediaDevice : public MediaDevice {
 public:
     TracingMediaDevice(MediaDevice& inner, TraceLog& log) : inner_(inner), log_(log) {}
     int sendString(const std::string& command, char* reply, size_t size) override;
+    // Logged as "prepare ..." lines, apart from the "device ..." lines of the commands.
+    bool prepareNext(const std::string& alias, const std::string& path) override;
+    void dropNext(const std::string& alias) override;
 
 private:
     MediaDevice& inner_;

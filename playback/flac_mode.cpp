@@ -14,6 +14,8 @@ namespace orlina {
 
 namespace {
 
+int64_t soundsStarted = 0;
+
 void takeSoundLength() {
     PlayerState& s = state();
     s.songLength = static_cast<double>(soundFacility().length(SoundNumber));
@@ -33,6 +35,7 @@ bool isFlacPath(const std::string& path) {
 }
 
 void startFlacSound() {
+    ++soundsStarted;
     // A file that does not decode leaves the sound held before, which then starts again.
     soundFacility().load(SoundNumber, state().currentFile);
     // A loaded sound is at full volume: it starts at the song volume, or silent while muted.
@@ -77,6 +80,20 @@ void flacPlaylistStep(FlacStep step) {
     if (step == FlacStep::ListClick) highlightEntry(s.selectedIndex);
     takeSoundLength();
 }
+
+void flacFollowOn(const std::string& name) {
+    PlayerState& s = state();
+    ++soundsStarted;
+    buildPlaylist(s.currentFile);
+    locateCurrentEntry(s.currentFile);
+    nextEntry();
+    // The folder may have changed since the file was queued: the file heard is the one shown.
+    s.currentFile = name;
+    showFileLine(s.currentFile);
+    takeSoundLength();
+}
+
+int64_t flacSoundsStarted() { return soundsStarted; }
 
 void flacControlEnabling() {
     if (state().flacActive != 1) return;

@@ -14,6 +14,12 @@ void flacDialogLoad();
 enum class FlacStep { Next, Previous, ListClick };
 void flacPlaylistStep(FlacStep step);
 
+// The sound has played on into the queued next file `name` (auto-next without a gap): the
+// playlist, the file line and the length follow, as a Next would leave them.
+void flacFollowOn(const std::string& name);
+// How many sounds FLAC mode has started or followed on into: a file queued belongs to one.
+int64_t flacSoundsStarted();
+
 void flacControlEnabling();
 void flacPositionTick();
 

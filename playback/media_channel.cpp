@@ -1,5 +1,6 @@
 #include "playback/media_channel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +33,8 @@ struct Reply {
     }
 };
 
+std::atomic<int64_t> opens{0};
+
 int query(const std::string& command, Reply& reply) {
     return mediaDevice().sendString(command, reply.text, ReplySize);
 }
@@ -39,6 +42,7 @@ int query(const std::string& command, Reply& reply) {
 }  // namespace
 
 int64_t open(int64_t n, const std::string& path) {
+    opens.fetch_add(1);
     return send("OPEN \"" + path + "\" Type MPEGVIDEO ALIAS " + alias(n)) == 0 ? 1 : 0;
 }
 
@@ -99,6 +103,12 @@ int64_t queryPosition(int64_t n) {
     state().currentPosition = position;
     return position;
 }
+
+bool prepareNext(int64_t n, const std::string& path) { return mediaDevice().prepareNext(alias(n), path); }
+
+void dropNext(int64_t n) { mediaDevice().dropNext(alias(n)); }
+
+int64_t opensSent() { return opens.load(); }
 
 int64_t parseNumberReply(const char* reply) {
     const char* p = reply;

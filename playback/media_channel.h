@@ -26,6 +26,13 @@ ChannelMode queryMode(int64_t n);     // also stored in channelMode
 int64_t queryLength(int64_t n);       // ms, also stored in channelLength
 int64_t queryPosition(int64_t n);     // ms, also stored in currentPosition
 
+// The file auto-next will open on the channel once its song has played out, made ready ahead
+// by a device that can (no command is sent); true when the device took it.
+bool prepareNext(int64_t n, const std::string& path);
+void dropNext(int64_t n);
+// How many opens the channels have sent: a song prepared for belongs to one of them.
+int64_t opensSent();
+
 // Reads a number reply: blanks and tabs, an optional sign, digits up to the first non-digit.
 int64_t parseNumberReply(const char* reply);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -94,21 +95,15 @@ void fillList(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void buildPlaylist(const std::string& path) {
-    PlayerState& s = state();
-    s.playlistCount = 0;
-    std::string folder = currentDirectory();
-    // Without a readable working folder there is nothing to list; the last folder is kept
-    // for the load dialog.
-    if (folder.empty()) return;
-    s.lastFolder = folder == "/" ? folder : folder + "/";
+namespace {
 
-    DIR* dir = opendir(".");
-    if (!dir) return;
-
-    const std::string suffix = songSuffix(path);
-    const int64_t capacity = std::min<int64_t>(MaxPlaylistEntries, static_cast<int64_t>(s.entries.size()) - 1);
+// The working folder's songs of the song's type, in a file manager's order, at most `capacity`;
+// nothing when the folder cannot be read.
+std::optional<std::vector<std::string>> readSongNames(const std::string& path, int64_t capacity) {
     std::vector<std::string> names;
+    DIR* dir = opendir(".");
+    if (!dir) return std::nullopt;
+    const std::string suffix = songSuffix(path);
     // readdir gives the names in the file system's own order (hash order on ext4), which would
     // play an album scrambled: every song is read, the names are put in a file manager's order,
     // and the first ones fill the table.
@@ -124,6 +119,28 @@ void buildPlaylist(const std::string& path) {
         names.resize(kept);
     }
     std::sort(names.begin(), names.end(), listsBefore);
+    return names;
+}
+
+int64_t playlistCapacity() {
+    return std::min<int64_t>(MaxPlaylistEntries, static_cast<int64_t>(state().entries.size()) - 1);
+}
+
+}  // namespace
+
+void buildPlaylist(const std::string& path) {
+    PlayerState& s = state();
+    s.playlistCount = 0;
+    std::string folder = currentDirectory();
+    // Without a readable working folder there is nothing to list; the last folder is kept
+    // for the load dialog.
+    if (folder.empty()) return;
+    s.lastFolder = folder == "/" ? folder : folder + "/";
+
+    const int64_t capacity = playlistCapacity();
+    std::optional<std::vector<std::string>> read = readSongNames(path, capacity);
+    if (!read) return;
+    const std::vector<std::string>& names = *read;
 
     s.playlistCount = static_cast<int64_t>(names.size());
     for (int64_t i = 1; i <= capacity; ++i) {
@@ -143,6 +160,23 @@ void buildPlaylist(const std::string& path) {
         s.listedFolder = s.lastFolder;
     }
     highlightEntry(s.currentIndex);
+}
+
+std::string peekNextInOrder(const std::string& path) {
+    if (currentDirectory().empty()) return {};
+    std::optional<std::vector<std::string>> read = readSongNames(path, playlistCapacity());
+    if (!read || read->empty()) return {};
+    const std::vector<std::string>& names = *read;
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The slot the current song is located at: the last equal one, or the one held before.
+    int64_t slot = state().currentIndex;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) slot = static_cast<int64_t>(i) + 1;
+    int64_t next = slot + 1;
+    if (next > static_cast<int64_t>(names.size())) next = 1;
+    if (next < 1) return {};
+    return names[static_cast<size_t>(next - 1)];
 }
 
 }  // namespace orlina

@@ -9,6 +9,9 @@ namespace orlina {
 void buildPlaylist(const std::string& path);
 void locateCurrentEntry(const std::string& path);
 std::string nextEntry();
+// The song nextEntry would take, in order, after the song at path once the playlist has been
+// built again: nothing is changed, neither the playlist nor the list nor the current slot.
+std::string peekNextInOrder(const std::string& path);
 std::string previousEntry();
 int64_t pickRandomEntry();
 void updateFormatBadge();

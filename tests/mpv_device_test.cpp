@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -215,6 +216,110 @@ TEST_F(DeviceTest, EndOfSongReadsStoppedOnlyAfterItsLastSound) {
     double after = rms(recordSink(0.3));
     EXPECT_LT(after, 100) << "still sounding when the song read stopped";
     EXPECT_GE(position(), 3900);
+}
+
+// The song's own sound goes on into the prepared file's without a gap, while the commands
+// answer as for a song that played out: "stopped" after its last sound, at its end; the close and
+// the open of the prepared file that follow find it sounding.
+TEST_F(DeviceTest, PreparedNextFollowsWithoutGapAndTheCommandsAnswerAsBefore) {
+    if (!requireSoundServer()) return;
+    const std::string song = deviceSongs().wav;
+    ASSERT_EQ(open(song), 0);
+    ASSERT_TRUE(device.prepareNext("MP3_1", song));
+    auto recording = recordInBackground(1.5);
+    ASSERT_EQ(send("play MP3_1 from 3500"), 0);
+    auto start = std::chrono::steady_clock::now();
+    std::string seen;
+    while ((seen = mode()) == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(seen, "stopped");
+    EXPECT_EQ(position(), SongMs);
+    EXPECT_EQ(number("status MP3_1 length"), SongMs);
+    ASSERT_EQ(send("close MP3_1"), 0);
+    ASSERT_EQ(open(song), 0);
+    EXPECT_EQ(number("status MP3_1 length"), SongMs);
+    ASSERT_EQ(send("play MP3_1"), 0);
+    EXPECT_EQ(mode(), "playing");
+    EXPECT_LT(position(), 1000);
+    // The end's high tone, then the beginning's low tone, with no silent block between. (A slow
+    // build may let the output run dry once just after the play: only the join counts.)
+    std::string blocks = toneBlocks(recording.get());
+    size_t high = blocks.find('H'), low = blocks.find('L', high == std::string::npos ? 0 : high);
+    ASSERT_NE(high, std::string::npos) << blocks;
+    ASSERT_NE(low, std::string::npos) << blocks;
+    size_t lastHigh = blocks.rfind('H', low);
+    EXPECT_EQ(blocks.substr(lastHigh, low - lastHigh).find('.'), std::string::npos) << blocks;
+}
+
+// A prepared file that turns out not to play changes nothing: the song ends as it did, and the
+// open of that file fails at once, as an open of it always did.
+TEST_F(DeviceTest, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
+    const std::string dir = fixtureDir() + "/unplayable_next";
+    fs::create_directories(dir);
+    const std::string notes = dir + "/notes.mp3";
+    std::ofstream(notes) << "these are not the sounds you are looking for\n";
+    ASSERT_EQ(open(deviceSongs().wav), 0);
+    ASSERT_TRUE(device.prepareNext("MP3_1", notes));
+    ASSERT_EQ(send("play MP3_1 from 3700"), 0);
+    auto start = std::chrono::steady_clock::now();
+    std::string seen;
+    while ((seen = mode()) == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(seen, "stopped");
+    EXPECT_EQ(position(), SongMs);
+    EXPECT_EQ(number("status MP3_1 length"), SongMs);
+    ASSERT_EQ(send("close MP3_1"), 0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(open(notes), device::ErrorCannotOpen);
+    EXPECT_LT(secondsSince(start), 2.0);
+    EXPECT_EQ(ask("status MP3_1 mode").code, device::ErrorNoSuchAlias);
+    // Stopped at its end instead, the song is there to be played again.
+    ASSERT_EQ(open(deviceSongs().wav), 0);
+    ASSERT_TRUE(device.prepareNext("MP3_1", notes));
+    ASSERT_EQ(send("play MP3_1 from 3700"), 0);
+    start = std::chrono::steady_clock::now();
+    while (mode() == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(send("stop MP3_1"), 0);
+    EXPECT_EQ(send("Seek MP3_1 to 0"), 0);
+    EXPECT_EQ(position(), 0);
+    ASSERT_EQ(send("play MP3_1"), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(mode(), "playing");
+    EXPECT_GT(position(), 100);
+}
+
+// Anything but the close and open of the prepared file, arriving while the song's last sound is
+// still heard, brings back the song as it stands once played out: silent, at its end, and a plain
+// play plays nothing more of it, or of the prepared file.
+TEST_F(DeviceTest, InterruptedInItsLastSoundTheSongIsPlayedOutAsBefore) {
+    if (!requireSoundServer()) return;
+    const std::string song = deviceSongs().wav;
+    const std::pair<const char*, std::function<void()>> interruptions[] = {
+        {"dropped", [&] { device.dropNext("MP3_1"); }},
+        {"stopped", [&] { EXPECT_EQ(send("stop MP3_1"), 0); }},
+        {"paused", [&] { EXPECT_EQ(send("pause MP3_1"), 0); }},
+    };
+    for (const auto& [what, interrupt] : interruptions) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(open(song), 0);
+        ASSERT_TRUE(device.prepareNext("MP3_1", song));
+        ASSERT_EQ(send("play MP3_1 from 3600"), 0);
+        // The player reads ahead of what is heard: by now it has moved on to the prepared file.
+        auto start = std::chrono::steady_clock::now();
+        while (position() < SongMs - 120 && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
+        interrupt();
+        EXPECT_EQ(position(), SongMs);
+        EXPECT_NE(mode(), "playing");
+        EXPECT_EQ(send("play MP3_1"), 0);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(mode(), "stopped");
+        EXPECT_EQ(position(), SongMs);
+        EXPECT_LT(rms(recordSink(0.4)), 100) << "the prepared file still sounds";
+        // The song itself is there to be played again.
+        ASSERT_EQ(send("play MP3_1 from 0"), 0);
+        std::this_thread::sleep_for(400ms);
+        EXPECT_EQ(mode(), "playing");
+        EXPECT_GT(position(), 100);
+        EXPECT_EQ(send("close MP3_1"), 0);
+    }
 }
 
 TEST_F(DeviceTest, ClosedOrUnknownAliasRefusesEverythingAndKeepsTheBuffer) {

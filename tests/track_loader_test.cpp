@@ -114,6 +114,46 @@ TEST_F(TrackLoader, AutoNextOnTheLastSongWrapsToTheFirst) {
     EXPECT_EQ(sent[1], "OPEN \"" + state().entries[1] + "\" Type MPEGVIDEO ALIAS MP3_1");
 }
 
+// The song made ready ahead is the one auto-next then opens; anything that may lead elsewhere at
+// the end of the song drops it, and it is made ready again once only auto-next can follow.
+TEST_F(TrackLoader, AutoNextPreparesTheSongItWillOpenAndDropsItWhenAnythingElseMayHappen) {
+    startThreeSongs();
+    auto& prepared = platform.device.preparations;
+    EXPECT_TRUE(prepared.empty()) << "prepared without Auto-next";
+    tk().clickCheckBox(AutoNextCheck);
+    passes(1);
+    const std::string afterA = state().entries[slotOf("a.mp3") % state().playlistCount + 1];
+    ASSERT_EQ(prepared, std::vector<std::string>{"prepare MP3_1 " + afterA});
+    commands();
+    platform.device.finishSong();
+    passes(1);
+    EXPECT_EQ(state().currentFile, afterA);
+    EXPECT_EQ(handlerCommands().at(1), "OPEN \"" + afterA + "\" Type MPEGVIDEO ALIAS MP3_1");
+    passes(1);
+    const std::string afterThat = state().entries[slotOf(afterA) % state().playlistCount + 1];
+    ASSERT_EQ(prepared.back(), "prepare MP3_1 " + afterThat);
+
+    struct Row {
+        std::string what;
+        std::function<void()> change, undo;
+    };
+    std::vector<Row> rows = {
+        {"Auto-next unchecked", [&] { tk().clickCheckBox(AutoNextCheck); }, [&] { tk().clickCheckBox(AutoNextCheck); }},
+        {"shuffle", [&] { tk().clickCheckBox(ShuffleCheck); }, [&] { tk().clickCheckBox(ShuffleCheck); }},
+        {"fade-in", [&] { state().fadeInEnabled = 1; }, [&] { state().fadeInEnabled = 0; }},
+        {"Stop", [&] { tk().queueControlEvent(StopButton); }, [&] { tk().queueControlEvent(PlayButton); }},
+    };
+    for (auto& row : rows) {
+        prepared.clear();
+        row.change();
+        passes(2);
+        EXPECT_EQ(prepared, std::vector<std::string>{"drop MP3_1"}) << row.what;
+        row.undo();
+        passes(2);
+        EXPECT_EQ(prepared.back(), "prepare MP3_1 " + afterThat) << row.what << ", undone";
+    }
+}
+
 TEST_F(TrackLoader, AutoNextSkipsAnUnplayableSongAndStartsTheNextOne750msIn) {
     addSong("a.mp3", 30000);
     addBrokenSong("b.mp3");

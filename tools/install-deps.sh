@@ -11,6 +11,8 @@ test_packages=(xvfb xdotool x11-utils pulseaudio pulseaudio-utils sox lame flac 
   imagemagick openbox dbus playerctl desktop-file-utils clang libclang-rt-14-dev mpv libbenchmark-dev procps
   python3-pil fonts-dejavu-core systemd x11-xserver-utils)
 
+# The peer that bench/run measures the gap at auto-next against.
+test_packages+=(audacious)
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = "test" ]; then
   wanted+=("${test_packages[@]}")

@@ -14,6 +14,7 @@ add_library(orlina_app STATIC
   app/load_dialog.cpp
   app/file_drop.cpp
   app/track_loader.cpp
+  app/next_song.cpp
   app/media_controls.cpp
   app/media_control_snapshot.cpp
   app/track_press_pairing.cpp

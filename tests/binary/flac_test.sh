@@ -174,4 +174,6 @@ mark_trace
 # sound server's buffer are still to be heard then.
 sleep 0.6
 silent "after the end"
-check "the end starts no other file, auto-next or not" test "$(since_mark | grep -c '^text 2 File:')" -eq 0
+# Auto-next goes on only into a file of the same rate and channels (tests/binary/gapless_test.sh).
+check "the end starts no file of another rate, auto-next or not" \
+    test "$(since_mark | grep -c '^text 2 File:')" -eq 0

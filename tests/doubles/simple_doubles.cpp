@@ -100,6 +100,17 @@ int MediaDeviceDouble::sendString(const std::string& command, char* reply, size_
     return code;
 }
 
+bool MediaDeviceDouble::prepareNext(const std::string& alias, const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    preparations.push_back("prepare " + alias + " " + path);
+    return true;
+}
+
+void MediaDeviceDouble::dropNext(const std::string& alias) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    preparations.push_back("drop " + alias);
+}
+
 std::vector<std::string> MediaDeviceDouble::takeCommands() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> out;

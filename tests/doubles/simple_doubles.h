@@ -30,6 +30,10 @@ public:
     std::map<std::string, Alias> aliases;
 
     int sendString(const std::string& command, char* reply, size_t size) override;
+    // "prepare ALIAS PATH" and "drop ALIAS", in order; every file is taken.
+    std::vector<std::string> preparations;
+    bool prepareNext(const std::string& alias, const std::string& path) override;
+    void dropNext(const std::string& alias) override;
     std::vector<std::string> takeCommands();
     // Lets the song under alias MP3_1 reach its end as the device would report it.
     void finishSong(const std::string& alias = "MP3_1");

@@ -2,7 +2,10 @@
 // recorded at the sink's monitor. Runs under tests/harness.sh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <functional>
 #include <thread>
 
@@ -204,6 +207,64 @@ TEST_F(PulseSoundFacilityTest, ASoundPlayedToItsEndFallsSilentAtItsLength) {
     EXPECT_EQ(sounds.position(1, SoundUnit::Frames), sounds.length(1));
     sounds.resume(1);  // nothing left to play
     EXPECT_EQ(sounds.position(1, SoundUnit::Frames), sounds.length(1));
+}
+
+// The longest run of silent frames between the first and the last sound of a recording.
+size_t longestSilence(const std::vector<int16_t>& stereo) {
+    const size_t frames = stereo.size() / 2;
+    auto loud = [&](size_t i) { return std::abs(stereo[2 * i]) > 64 || std::abs(stereo[2 * i + 1]) > 64; };
+    size_t first = 0, last = frames;
+    while (first < frames && !loud(first)) ++first;
+    while (last > first && !loud(last - 1)) --last;
+    size_t longest = 0, run = 0;
+    for (size_t i = first; i < last; ++i) {
+        run = loud(i) ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST_F(PulseSoundFacilityTest, AQueuedFileFollowsWithoutAGapAndBecomesTheSound) {
+    const std::string first = fixture({"first_tone", 44100, 16, 2, 0.5, "sine 440", ""});
+    const std::string next = fixture({"next_tone", 44100, 16, 2, 1.5, "sine 660", ""});
+    const std::string wider = fixture({"wider_tone", 48000, 16, 2, 1.0, "sine 660", ""});
+    ASSERT_TRUE(sounds.load(1, first));
+    auto recording = std::async(std::launch::async, [] { return testing::recordSink(1.5); });
+    std::this_thread::sleep_for(300ms);
+    sounds.play(1);
+    EXPECT_FALSE(sounds.queueNext(1, wider)) << "another rate cannot follow on one stream";
+    ASSERT_TRUE(sounds.queueNext(1, next));
+    EXPECT_FALSE(sounds.takeFollowOn(1));
+    ASSERT_TRUE(waitUntil([&] { return sounds.takeFollowOn(1); })) << "never went on into the queued file";
+    EXPECT_FALSE(sounds.takeFollowOn(1)) << "a follow-on is told once";
+    EXPECT_EQ(sounds.length(1), 66150);
+    EXPECT_LT(sounds.position(1, SoundUnit::Frames), 44100);
+    const auto heard = recording.get();
+    EXPECT_LT(longestSilence(heard), 220u) << "a gap of 5 ms or more where the files join";
+    EXPECT_NEAR(testing::toneFrequency(testing::recordSink(0.3)), 660, 15);
+}
+
+// Dropped before its sound began, or after it began but before the caller took it, the queued
+// file leaves the sound as it would stand had it played out alone: at its end, silent.
+TEST_F(PulseSoundFacilityTest, ADroppedFileLeavesTheSoundPlayedOutAlone) {
+    const std::string first = fixture({"first_tone", 44100, 16, 2, 0.5, "sine 440", ""});
+    const std::string next = fixture({"next_tone", 44100, 16, 2, 1.5, "sine 660", ""});
+    for (bool afterItBegan : {false, true}) {
+        SCOPED_TRACE(afterItBegan ? "after its sound began" : "before its sound began");
+        ASSERT_TRUE(sounds.load(1, first));
+        sounds.play(1);
+        ASSERT_TRUE(sounds.queueNext(1, next));
+        // The sound answers for the queued file once it has played on into it.
+        if (afterItBegan) {
+            ASSERT_TRUE(waitUntil([&] { return sounds.length(1) == 66150; }));
+        }
+        sounds.dropNext(1);
+        ASSERT_TRUE(waitUntil([&] { return sounds.position(1, SoundUnit::Frames) == 22050; }));
+        EXPECT_EQ(sounds.length(1), 22050);
+        EXPECT_LT(levelAfterSettling(), kSilentRms);
+        EXPECT_EQ(sounds.position(1, SoundUnit::Frames), 22050);
+        EXPECT_FALSE(sounds.takeFollowOn(1));
+    }
 }
 
 TEST_F(PulseSoundFacilityTest, AFailedLoadKeepsTheSoundAlreadyHeld) {
