@@ -2,7 +2,10 @@
 #include <X11/Xlib.h>
 #include <malloc.h>
 
+#include <strings.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "assets/skin_data.h"
 #include "platform/file_tag_reader.h"
 #include "platform/fltk_toolkit.h"
+#include "platform/mpv_library.h"
 #include "platform/mpv_media_device.h"
 #include "platform/mpv_movie_facility.h"
 #include "platform/platform.h"
@@ -42,6 +46,13 @@ bool displayAvailable() {
     return true;
 }
 
+// A FLAC file plays on the player's own decoder; any other file on the command line is a song or
+// movie for libmpv.
+bool needsMpv(const char* file) {
+    size_t length = std::strlen(file);
+    return length > 0 && (length < 5 || strcasecmp(file + length - 5, ".flac") != 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +62,9 @@ int main(int argc, char** argv) {
     // player grew by 20 MB over its first hundred songs. Two arenas keep it flat (and 40 MB
     // smaller). Set before any thread starts.
     mallopt(M_ARENA_MAX, 2);
+    // libmpv and its libraries take longer to load than the window, skin and settings take to
+    // build: with a song to play they load meanwhile; without one, at the first song or movie.
+    if (argc > 1 && needsMpv(argv[1])) mpv_library::startLoading();
     if (!displayAvailable()) {
         std::fprintf(stderr, "orlina-player: cannot open the X display%s%s: start the player in a graphical session.\n",
                      std::getenv("DISPLAY") ? " " : " (DISPLAY is not set)",

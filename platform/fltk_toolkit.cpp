@@ -79,9 +79,11 @@ void scaleFltkDefaults() {
 FltkToolkit::FltkToolkit() {
     static std::string controlFace = " Liberation Sans";
     Fl::set_font(fltk::ControlFont, controlFace.c_str());
+    Fl::add_system_handler(forgetMovedPositions, this);
 }
 
 FltkToolkit::~FltkToolkit() {
+    Fl::remove_system_handler(forgetMovedPositions);
     if (watchedDescriptor_ >= 0) Fl::remove_fd(watchedDescriptor_);
     for (auto& [key, timer] : timers_) Fl::remove_timeout(timerFired, timer.get());
     timers_.clear();
@@ -141,7 +143,7 @@ bool FltkToolkit::openWindow(int window, int x, int y, int width, int height, co
 
 void FltkToolkit::placeWindow(Window& w, int x, int y, int width, int height) {
     // Device pixels: the frame's outer corner and the client area's size.
-    position_ = Position{};
+    positions_.clear();
     // FLTK keeps the client at the position it is given and lets the frame sit around it.
     const ::Window xid = fl_xid(w.widget);
     const x11::FrameExtents e = x11::frameExtents(xid);
@@ -179,7 +181,7 @@ void FltkToolkit::closeWindow(int window) {
     }
     std::erase_if(controls_, [window](const auto& entry) { return entry.second.window == window; });
     fltk::PlayerWindow* widget = it->second.widget;
-    position_ = Position{};
+    positions_.clear();
     windows_.erase(it);
     widget->hide();
     // Deleted at the next event pass, so that a callback running now never sees it vanish.
@@ -218,18 +220,43 @@ void FltkToolkit::setWindowColor(int window, uint32_t rgb) {
     w->widget->redraw();
 }
 
-// The frame's position costs two round trips to the X server. The main loop asks for x and then
-// y in every pass, about ten times a second: one reading serves both.
-const FltkToolkit::Position& FltkToolkit::framePosition(Window& w) {
-    const ::Window xid = fl_xid(w.widget);
-    const auto now = std::chrono::steady_clock::now();
-    if (position_.xid != xid || now - position_.read > std::chrono::milliseconds(10)) {
-        int x = w.widget->x(), y = w.widget->y();
-        x11::clientPosition(xid, x, y);
-        const x11::FrameExtents e = x11::frameExtents(xid);
-        position_ = Position{xid, x - e.left, y - e.top, now};
+// The frame's position costs two round trips to the X server, and the main loop asks for it in
+// every pass, about ten times a second. It is read once and kept until the X server reports a
+// change: a move or resize (ConfigureNotify, also sent by a window manager that moves the frame),
+// a new parent, mapping, or a change of the frame's size (_NET_FRAME_EXTENTS). FLTK reads the
+// events in every pass, so an idle pass asks the server nothing.
+int FltkToolkit::forgetMovedPositions(void* event, void* data) {
+    auto* self = static_cast<FltkToolkit*>(data);
+    const XEvent* e = static_cast<const XEvent*>(event);
+    if (self->positions_.empty()) return 0;
+    switch (e->type) {
+        case ConfigureNotify:
+        case ReparentNotify:
+        case GravityNotify:
+        case MapNotify:
+        case UnmapNotify:
+            self->positions_.erase(e->xany.window);
+            break;
+        case PropertyNotify: {
+            static const Atom frameExtents = XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False);
+            if (e->xproperty.atom == frameExtents) self->positions_.erase(e->xany.window);
+            break;
+        }
+        default:
+            break;
     }
-    return position_;
+    return 0;  // FLTK handles every event as before
+}
+
+FltkToolkit::Position FltkToolkit::framePosition(Window& w) {
+    const ::Window xid = fl_xid(w.widget);
+    if (xid == 0) return Position{w.widget->x(), w.widget->y()};  // not shown: no frame yet
+    auto known = positions_.find(xid);
+    if (known != positions_.end()) return known->second;
+    int x = w.widget->x(), y = w.widget->y();
+    x11::clientPosition(xid, x, y);
+    const x11::FrameExtents e = x11::frameExtents(xid);
+    return positions_[xid] = Position{x - e.left, y - e.top};
 }
 
 int FltkToolkit::windowX(int window) {

@@ -151,16 +151,16 @@ private:
         int pixels = 0;
     };
 
-    // The outer position of a window as last read from the X server, and when.
+    // The outer position of a window as last read from the X server. It holds until an event
+    // tells that the window moved, was resized or reparented, or its frame changed.
     struct Position {
-        unsigned long xid = 0;
         int x = 0;
         int y = 0;
-        std::chrono::steady_clock::time_point read{};
     };
 
     static void timerFired(void* data);
     static void instanceReadable(int fd, void* data);
+    static int forgetMovedPositions(void* event, void* data);
 
     Window* findWindow(int window);
     Control* findControl(int control);
@@ -168,7 +168,7 @@ private:
     Control* addControl(int control, Kind kind, Fl_Widget* widget);
     void removeControl(int control);
     void placeWindow(Window& w, int x, int y, int width, int height);
-    const Position& framePosition(Window& w);
+    Position framePosition(Window& w);
     void refreshInstanceWatch();
     Fl_RGB_Image* pictureOf(uint64_t image);
 
@@ -188,7 +188,7 @@ private:
     DoubleSizeImages doubleSize_;
     InstanceLock* instance_ = nullptr;
     int watchedDescriptor_ = -1;
-    Position position_;
+    std::map<unsigned long, Position> positions_;  // by X window
 };
 
 }  // namespace orlina

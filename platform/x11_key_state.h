@@ -1,5 +1,8 @@
 // The media keys' state under X11: XInput2 raw key presses on the root window, counted since the
-// previous poll of each key, plus the keys held down now (XQueryKeymap).
+// previous poll of each key, plus the keys held down now, followed from the raw presses and
+// releases. Polling costs no round trip to the X server while none of the media keys is held;
+// a key that seems held is confirmed from the keymap (XQueryKeymap), which an X server without
+// XInput2 has read at every poll.
 #pragma once
 
 #include <chrono>
@@ -19,11 +22,12 @@ public:
     bool listening() const { return xiOpcode_ >= 0; }
 
 private:
-    void drainRawPresses();
+    void drainRawEvents();
     const char* keymap();
     _XDisplay* display_ = nullptr;
     int xiOpcode_ = -1;
     std::set<unsigned> pressedSince_;
+    std::set<unsigned> down_;
     char keymap_[32] = {};
     std::chrono::steady_clock::time_point keymapRead_{};
 };

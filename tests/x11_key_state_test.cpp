@@ -47,5 +47,33 @@ TEST(X11KeyState, MediaKeyPressedSinceThePreviousPollCountsOnce) {
     EXPECT_FALSE(keys.pressed(1));
 }
 
+// A key held down reads as pressed at every poll, and no longer once it is let go.
+TEST(X11KeyState, AHeldKeyReadsPressedUntilItIsReleased) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (Xvfb through tests/harness.sh)";
+    X11KeyState keys;
+    ASSERT_TRUE(keys.listening()) << "XInput2 raw events are not available on the X server";
+    ASSERT_EQ(std::system("xdotool keydown XF86AudioRaiseVolume"), 0);
+    bool seen = false;
+    for (int i = 0; i < 50 && !seen; ++i) {
+        seen = keys.pressed(VkVolumeUp);
+        if (!seen) usleep(20000);
+    }
+    EXPECT_TRUE(seen) << "the press is seen";
+    for (int i = 0; i < 3; ++i) {
+        usleep(50000);
+        EXPECT_TRUE(keys.pressed(VkVolumeUp)) << "poll " << i << " while the key is held";
+    }
+    EXPECT_FALSE(keys.pressed(VkVolumeDown)) << "another key is not held";
+    ASSERT_EQ(std::system("xdotool keyup XF86AudioRaiseVolume"), 0);
+    bool released = false;
+    for (int i = 0; i < 50 && !released; ++i) {
+        released = !keys.pressed(VkVolumeUp);
+        if (!released) usleep(20000);
+    }
+    EXPECT_TRUE(released) << "the key reads as up once it is let go";
+    usleep(100000);
+    EXPECT_FALSE(keys.pressed(VkVolumeUp)) << "and stays up";
+}
+
 }  // namespace
 }  // namespace orlina

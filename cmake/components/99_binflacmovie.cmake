@@ -8,3 +8,5 @@ orlina_binary_test(mode_change_test)
 add_test(NAME movie_scale2_test COMMAND bash ${CMAKE_SOURCE_DIR}/tests/binary/movie_test.sh
   $<TARGET_FILE:orlina-player> $<TARGET_FILE:orlina-xtool> 2)
 set_tests_properties(movie_scale2_test PROPERTIES LABELS binary TIMEOUT 300)
+# libmpv opened only for the first song, and a player that goes on without it.
+orlina_binary_test(lazy_mpv_test)
