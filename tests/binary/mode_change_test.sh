@@ -35,6 +35,8 @@ song_again() {  # song_again WHAT
     check "$1: the step spin answers its up arrow" wait_since_mark "event 13100 35 1" 2
     click 40 240
     check "$1: the speed spin answers a click" wait_since_mark "event 13100 31 " 2
+    # Since the load: on a busy machine the song may end before the clicks above are done.
+    MARK=$LOAD_MARK
     check "$1: the two-second song ends and waits at its start" wait_line_since_mark "device Seek MP3_1 to 0 -> 0" 5
     check "$1: no section is played" test "$(since_mark | grep -c ' from 0 to ')" -eq 0
 }
@@ -46,8 +48,9 @@ check_active() {  # check_active LENGTH
     check "Active plays the section of the song" wait_line_since_mark "device play MP3_1 from 0 to $1 -> 0" 2
 }
 
-load_song() {  # load_song PATH
+load_song() {  # load_song PATH: LOAD_MARK is the trace's mark before it
     mark_trace
+    LOAD_MARK=$MARK
     click 332 131
     choose_file "Choose File" "$1" || die "the load dialog did not show"
     wait_since_mark "device OPEN \"$1\"" 5 || die "the song $1 was not opened"
