@@ -31,13 +31,6 @@ dropped_and_taken() {  # dropped_and_taken WHAT TEXT
     check "$1: the window takes the drop ($DROPPED)" test "$DROP_RC" = 0 -a "$DROPPED" = taken
 }
 
-hears() {  # hears FREQ WHAT
-    record_sink 1 "$WORK/heard.raw"
-    local f
-    f=$(tone_freq "$WORK/heard.raw")
-    check "$2: the sink plays $1 Hz (heard $f)" near "$f" "$1" 15
-}
-
 # The lines of one load in the trace, from the first line after MARKLINE that closes the song
 # (the checks of the pass before its event come first) to the format badge that ends the load.
 load_lines() {  # load_lines MARKLINE
@@ -92,7 +85,7 @@ check "the load is the one the dialog gives, line for line ($(wc -l <<<"$by_drop
     test -n "$by_dialog" -a "$by_drop" = "$by_dialog"
 [ "$by_drop" = "$by_dialog" ] || diff <(echo "$by_dialog") <(echo "$by_drop")
 check "the window is called \"Playing: Beta Tone\"" test "$(xdotool getwindowname "$WID")" = "Playing: Beta Tone"
-hears 660 "the dropped song"
+hears_tone 660 "the dropped song"
 
 # ---- From another folder: its playlist, and the folder remembered. ----
 dropped_and_taken "a song of another folder" "$(uri "$other/gamma.mp3")"$'\r\n'
@@ -111,13 +104,13 @@ check "the first of two files starts" wait_since_mark "device OPEN \"$music/alph
 wait_line_since_mark "device play MP3_1 -> 0" 5
 sleep 0.5
 check "the second is not opened" test "$(since_mark | grep -cF "$music/beta.mp3\"")" -eq 0
-hears 440 "the first of two files"
+hears_tone 440 "the first of two files"
 
 # ---- Names that need escaping. ----
 dropped_and_taken "a name with spaces, quotes and a Latin-1 byte" "file://$other/$ODD_URI"$'\r\n'
 check "that song starts" wait_since_mark "device OPEN \"$other/$ODD\" Type MPEGVIDEO ALIAS MP3_1 -> 0" 10
 check "the window is called \"Playing: Odd Name\"" wait_line_since_mark "title 0 Playing: Odd Name" 5
-hears 770 "the song with the odd name"
+hears_tone 770 "the song with the odd name"
 dropped_and_taken "a name with a newline" "file://$other/two%0Alines.mp3"$'\r\n'
 check "that song starts" wait_since_mark "device OPEN \"$other/two\\nlines.mp3\" Type MPEGVIDEO ALIAS MP3_1 -> 0" 10
 check "the window is called \"Playing: Two Lines\"" wait_line_since_mark "title 0 Playing: Two Lines" 5
@@ -126,7 +119,7 @@ check "the window is called \"Playing: Two Lines\"" wait_line_since_mark "title 
 dropped_and_taken "a FLAC file" "$(uri "$music/delta.flac")"$'\r\n'
 check "the FLAC file is loaded" wait_line_since_mark "text 2 File:$music/delta.flac" 10
 check "FLAC mode disables the step spin" wait_line_since_mark "disable 35" 3
-hears 550 "the FLAC file"
+hears_tone 550 "the FLAC file"
 
 # ---- What cannot be played: the dialog's message. ----
 # The web address first: it leaves the info line as it is but for the message, and the two
@@ -145,7 +138,7 @@ mw=$(wait_window '(320X240)' 10)
 check "the movie window opens, titled with the path and the picture size" \
     test -n "$mw" -a "$(xdotool getwindowname "${mw:-0}" 2>/dev/null)" = "$films/clip.avi (320X240)"
 check "the main window is titled for movie mode" wait_line_since_mark "title 0 $MOVIE_TITLE" 10
-hears 330 "the movie"
+hears_tone 330 "the movie"
 dropped_and_taken "a song in movie mode" "$(uri "$music/alpha.mp3")"$'\r\n'
 check "the movie window closes" window_gone '(320X240)' 10
 check "the song plays" wait_line_since_mark "title 0 Playing: Alpha Tone" 10

@@ -7,19 +7,6 @@ source "$(dirname "$0")/lib.sh"
 setup_test "$1" "$2"
 source "$(dirname "$0")/hardening_lib.sh"
 
-hears() {  # hears FREQ WHAT
-    record_sink 1 "$WORK/heard.raw"
-    local f
-    f=$(tone_freq "$WORK/heard.raw")
-    check "$2: the sink plays $1 Hz (heard $f)" near "$f" "$1" 15
-}
-
-close_player() {  # close_player WHAT
-    "$XTOOL" close "$WID"
-    wait_exit "$PLAYER_PID" 5 >/dev/null
-    check "$1: the player ends with 0 on its close box (got $EXIT_CODE)" test "$EXIT_CODE" = 0
-}
-
 # ---- The sound server is killed during playback, and a new one comes up. ----
 # A server of the test's own in a runtime folder of its own, so the harness's server and the
 # other tests are left alone.
@@ -37,7 +24,7 @@ start_player "$music/${order[0]}"
 MARK=0
 check "the first song starts" song_started "$music/${order[0]}"
 sleep 0.3
-hears "${FREQ[${order[0]}]}" "before the server dies"
+hears_tone "${FREQ[${order[0]}]}" "before the server dies"
 
 stop_pid "$PULSE_PID" KILL || die "the sound server did not die"
 sleep 1
@@ -58,8 +45,8 @@ mark_trace
 click 252 131
 check "Next opens the second song once a server is back" song_started "${order[1]}" 5
 sleep 0.3
-hears "${FREQ[${order[1]}]}" "the next song, on the new server"
-close_player "after the sound server came back"
+hears_tone "${FREQ[${order[1]}]}" "the next song, on the new server"
+closes_cleanly "after the sound server came back"
 stop_pid "$PULSE_PID"
 export XDG_RUNTIME_DIR=$harness_runtime
 
@@ -78,7 +65,7 @@ mark_trace
 check "at its end the one song left is opened" song_started "${order[2]}" 10
 check "no deleted song is opened" test "$(since_mark | grep -c -e "OPEN \"${order[0]}\"" -e "OPEN \"${order[1]}\"")" -eq 0
 sleep 0.3
-hears "${FREQ[${order[2]}]}" "the song left in the folder"
+hears_tone "${FREQ[${order[2]}]}" "the song left in the folder"
 
 # The last one goes too: at its end the folder has nothing left to play.
 rm "$gone/${order[2]}"
@@ -92,7 +79,7 @@ check "the player runs on" kill -0 "$PLAYER_PID"
 mark_trace
 click 38 131
 check "it still answers a click on Play" wait_since_mark "event 13100 6 " 3
-close_player "after the folder emptied"
+closes_cleanly "after the folder emptied"
 check "the settings file is whole" cmp -s "$WORK/settings-before" "$XDG_CONFIG_HOME/DI3Vavadi/DI3Vavadi.ini"
 
 # ---- The settings folder cannot be written. ----
@@ -104,7 +91,7 @@ start_player
 check "the window opens where the settings say" test "$(geometry | cut -d' ' -f1,2)" = "300 200"
 xdotool windowmove "$WID" 350 250
 sleep 1
-close_player "writable settings"
+closes_cleanly "writable settings"
 check "a writable folder takes the moved position" \
     test "$(od -An -tx1 -j2 -N4 "$folder/DI3Vavadi.ini" | tr -d ' ')" = "5e01fa00"
 
@@ -122,7 +109,7 @@ click 302 131
 check "read-only settings: the auto-next button still answers" wait_since_mark "state 19 0" 3
 sleep 1
 check "read-only settings: the player runs on" kill -0 "$PLAYER_PID"
-close_player "read-only settings"
+closes_cleanly "read-only settings"
 chmod -R u+w "$folder" 2>/dev/null
 check "read-only settings: the old file is intact" cmp -s "$WORK/settings-before" "$folder/DI3Vavadi.ini"
 check "read-only settings: nothing else was left in the folder" \

@@ -13,19 +13,6 @@ pactl set-sink-volume @DEFAULT_SINK@ 100%
 mpv_mapped() { grep -q 'libmpv\.so' "/proc/$1/maps"; }
 mpv_not_mapped() { kill -0 "$1" && ! mpv_mapped "$1"; }
 
-hears() {  # hears FREQ WHAT
-    record_sink 1 "$WORK/heard.raw"
-    local f
-    f=$(tone_freq "$WORK/heard.raw")
-    check "$2: the sink plays $1 Hz (heard $f)" near "$f" "$1" 15
-}
-
-close_player() {  # close_player WHAT
-    "$XTOOL" close "$WID"
-    wait_exit "$PLAYER_PID" 10 >/dev/null
-    check "$1: the player ends with 0 on its close box (got $EXIT_CODE)" test "$EXIT_CODE" = 0
-}
-
 load_file() {  # load_file PATH: through the Load button and its dialog
     mark_trace
     click 332 131
@@ -47,8 +34,8 @@ check "the first song chosen is opened" wait_since_mark "device OPEN \"$music/al
 check "and played" wait_since_mark "device play MP3_1" 3
 check "libmpv is loaded for it" mpv_mapped "$PLAYER_PID"
 sleep 0.3
-hears 440 "the first song"
-close_player "after the first song"
+hears_tone 440 "the first song"
+closes_cleanly "after the first song"
 
 # ---- A song on the command line: libmpv is there when it is played. ----
 start_player "$music/beta.mp3"
@@ -56,8 +43,8 @@ MARK=0
 check "the command-line song is opened" wait_since_mark "device OPEN \"$music/beta.mp3\" Type MPEGVIDEO ALIAS MP3_1 -> 0" 10
 check "libmpv is loaded for the command-line song" mpv_mapped "$PLAYER_PID"
 sleep 0.3
-hears 660 "the command-line song"
-close_player "after the command-line song"
+hears_tone 660 "the command-line song"
+closes_cleanly "after the command-line song"
 
 # ---- A libmpv that cannot be loaded: an empty file under its name. ----
 mkdir -p "$WORK/bogus"
@@ -83,7 +70,7 @@ check "it answers a click on Play" wait_since_mark "event 13100 6 " 3
 load_file "$music/tone.flac"
 check "a FLAC file still loads" wait_line_since_mark "text 2 File:$music/tone.flac" 10
 sleep 0.3
-hears 550 "the FLAC file without libmpv"
+hears_tone 550 "the FLAC file without libmpv"
 told=$(grep -c 'libmpv could not be loaded' "$out")
 check "the message is given once, not per song (given $told times)" test "$told" -eq 1
-close_player "without libmpv"
+closes_cleanly "without libmpv"

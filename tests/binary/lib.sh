@@ -231,3 +231,18 @@ wait_line_since_mark() {  # wait_line_since_mark LINE [SECONDS]
     done
     return 1
 }
+
+# The sink plays a tone of FREQ Hz now (within 15 Hz), over a second.
+hears_tone() {  # hears_tone FREQ WHAT
+    record_sink 1 "$WORK/heard.raw"
+    local f
+    f=$(tone_freq "$WORK/heard.raw")
+    check "$2: the sink plays $1 Hz (heard $f)" near "$f" "$1" 15
+}
+
+# Closes the player's main window by its close box and checks that it ends with status 0.
+closes_cleanly() {  # closes_cleanly WHAT
+    "$XTOOL" close "$WID"
+    wait_exit "$PLAYER_PID" 10 >/dev/null
+    check "$1: the player ends with 0 on its close box (got $EXIT_CODE)" test "$EXIT_CODE" = 0
+}
