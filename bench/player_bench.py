@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
-"""The real player beside the mpv command line, one after the other in the same run on the
-same file: the time from launch to the first sound at the sink, the CPU while playing, the
-peak resident memory; and the CPU of the player idling without a song.
+"""The real player beside the mpv command line, Audacious and qmmp, one after the other in the
+same run on the same file: the time from launch to the first sound at the sink, the CPU while
+playing, the peak resident memory; and the CPU and resident memory of each player with a window
+idling without a song (mpv has no window: only its idle CPU is read, for the player's own row).
 
 Runs inside tests/harness.sh (an X display and a PulseAudio server with the null sink
-"nullsink"). Prints key=value lines for bench/run:
-    onset_ms_ours= onset_ms_mpv= cpu_pct_ours= cpu_pct_mpv= peak_mb_ours= peak_mb_mpv=
-    idle_cpu_pct_ours= idle_cpu_pct_mpv=
+"nullsink"). Audacious and qmmp each start with a configuration folder of their own, made fresh
+for every launch. Prints key=value lines for bench/run, NAME one of ours, mpv, audacious, qmmp:
+    onset_ms_NAME= cpu_pct_NAME= peak_mb_NAME= idle_cpu_pct_NAME= idle_mb_NAME=
+A peer that is not installed reads "missing", one that never sounded at the sink "no_sound".
 Usage: player_bench.py PLAYER SONG.mp3 [PLAY_SECONDS] [IDLE_SECONDS] [ONSET_ROUNDS]
 """
+import atexit
 import os
+import shutil
 import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -90,12 +95,20 @@ def ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def peak_kb(pid):
+def status_kb(pid, field):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
+
+
+def peak_kb(pid):
+    return status_kb(pid, "VmHWM")
+
+
+class NoSound(SystemExit):
+    """A player gave no sound or ended early; uncaught it ends the bench with its message."""
 
 
 def stop(proc):
@@ -107,23 +120,43 @@ def stop(proc):
         proc.wait()
 
 
+_homes = None
+
+
+def fresh_home():
+    """Environment for a peer whose settings, playlists and caches go to a new empty folder, so
+    that no launch reads what an earlier one (or the user) left behind. Removed at exit."""
+    global _homes
+    if _homes is None:
+        _homes = tempfile.mkdtemp(prefix="player_bench.")
+        atexit.register(shutil.rmtree, _homes, True)
+    home = tempfile.mkdtemp(dir=_homes)
+    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_DATA_HOME=f"{home}/.local/share",
+                XDG_CACHE_HOME=f"{home}/.cache")
+
+
+# Each player: the command that plays SONG at once, the one that idles with its window and no
+# song (None: no window to idle with), and whether it needs a fresh configuration folder.
+# Audacious runs its GTK interface in both (-G; -H would have no window to idle with).
 def commands(player, song):
     return {
-        "ours": [player, song],
-        "mpv": ["mpv", "--no-video", "--no-terminal", song],
+        "ours": ([player, song], [player], False),
+        "mpv": (["mpv", "--no-video", "--no-terminal", song], None, False),
+        "audacious": (["audacious", "-G", song], ["audacious", "-G"], True),
+        "qmmp": (["qmmp", song], ["qmmp"], True),
     }
 
 
-def play_once(listener, argv, play_seconds):
+def play_once(listener, argv, play_seconds, env=None):
     """Launches, waits for sound; with play_seconds, also measures CPU and peak memory."""
     listener.wait_quiet()
     listener.arm()
     start = time.monotonic()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     loud = listener.wait_loud(15)
     if loud is None:
         stop(proc)
-        sys.exit(f"player_bench: no sound at the sink from {argv[0]}")
+        raise NoSound(f"player_bench: no sound at the sink from {argv[0]}")
     result = {"onset_ms": (loud - start) * 1000}
     if play_seconds:
         time.sleep(1)  # the start-up's own work is not part of playing
@@ -131,23 +164,25 @@ def play_once(listener, argv, play_seconds):
         time.sleep(play_seconds)
         t1, w1 = ticks(proc.pid), time.monotonic()
         if proc.poll() is not None:
-            sys.exit(f"player_bench: {argv[0]} ended before the {play_seconds} s were over")
+            raise NoSound(f"player_bench: {argv[0]} ended before the {play_seconds} s were over")
         result["cpu_pct"] = 100 * (t1 - t0) / CLK_TCK / (w1 - w0)
         result["peak_mb"] = peak_kb(proc.pid) / 1024
     stop(proc)
     return result
 
 
-def idle_cpu(argv, seconds):
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(3)
+def idle(argv, seconds, env=None):
+    """CPU (% of a core) over SECONDS and resident memory (MB) at their end, started without a song."""
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(3)  # the window comes up; starting is not idling
     if proc.poll() is not None:
         sys.exit(f"player_bench: {argv[0]} ended while idle")
     t0, w0 = ticks(proc.pid), time.monotonic()
     time.sleep(seconds)
     t1, w1 = ticks(proc.pid), time.monotonic()
+    rss = status_kb(proc.pid, "VmRSS") / 1024
     stop(proc)
-    return 100 * (t1 - t0) / CLK_TCK / (w1 - w0)
+    return 100 * (t1 - t0) / CLK_TCK / (w1 - w0), rss
 
 
 def main():
@@ -157,24 +192,58 @@ def main():
     play_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30
     idle_seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 20
     rounds = int(sys.argv[5]) if len(sys.argv) > 5 else 5
-    argvs = commands(player, song)
+    players = commands(player, song)
+    for name, (argv, _, _) in list(players.items()):
+        if name != "ours" and shutil.which(argv[0]) is None:
+            del players[name]
+            for key in ("onset_ms", "cpu_pct", "peak_mb", "idle_cpu_pct", "idle_mb"):
+                print(f"{key}_{name}=missing")
+
+    def env_for(name):
+        return fresh_home() if players[name][2] else None
+
+    silent = set()
+
+    def play(name, seconds):
+        """One run of play_once; a peer that gives no sound is noted and left out from then on,
+        the player and mpv end the bench (their rows need them)."""
+        try:
+            return play_once(listener, players[name][0], seconds, env_for(name))
+        except NoSound as e:
+            if name in ("ours", "mpv"):
+                raise
+            print(e, file=sys.stderr)
+            silent.add(name)
+            return None
 
     listener = SinkListener()
     try:
-        # Alternating rounds keep both sides under the same load from the rest of the machine.
-        onsets = {name: [] for name in argvs}
+        # Alternating rounds keep every player under the same load from the rest of the machine.
+        onsets = {name: [] for name in players}
         for _ in range(rounds):
-            for name, argv in argvs.items():
-                onsets[name].append(play_once(listener, argv, 0)["onset_ms"])
-        for name, argv in argvs.items():
-            long_run = play_once(listener, argv, play_seconds)
+            for name in players:
+                run = play(name, 0) if name not in silent else None
+                if run is not None:
+                    onsets[name].append(run["onset_ms"])
+        for name in players:
+            long_run = play(name, play_seconds) if name not in silent else None
+            if long_run is None:
+                for key in ("onset_ms", "cpu_pct", "peak_mb"):
+                    print(f"{key}_{name}=no_sound")
+                continue
             print(f"onset_ms_{name}={statistics.median(onsets[name]):.0f}")
             print(f"cpu_pct_{name}={long_run['cpu_pct']:.2f}")
             print(f"peak_mb_{name}={long_run['peak_mb']:.1f}")
     finally:
         listener.close()
-    print(f"idle_cpu_pct_ours={idle_cpu([player], idle_seconds):.3f}")
-    print(f"idle_cpu_pct_mpv={idle_cpu(['mpv', '--idle=yes', '--no-terminal', '--no-video'], idle_seconds):.3f}")
+    for name, (_, idle_argv, _) in players.items():
+        if idle_argv is not None:
+            cpu, rss = idle(idle_argv, idle_seconds, env_for(name))
+            print(f"idle_cpu_pct_{name}={cpu:.3f}")
+            print(f"idle_mb_{name}={rss:.1f}")
+    # mpv has no window; its idle CPU without a file stays beside the player's own idle row.
+    cpu, _ = idle(["mpv", "--idle=yes", "--no-terminal", "--no-video"], idle_seconds)
+    print(f"idle_cpu_pct_mpv={cpu:.3f}")
 
 
 if __name__ == "__main__":

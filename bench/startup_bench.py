@@ -15,15 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_bench import SinkListener, play_once, stop  # noqa: E402
-
-
-def status_kb(pid, field):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return 0
+from player_bench import SinkListener, play_once, status_kb, stop  # noqa: E402
 
 
 def idle_rss(argv, settle=3.0):

@@ -11,8 +11,9 @@ test_packages=(xvfb xdotool x11-utils pulseaudio pulseaudio-utils sox lame flac 
   imagemagick openbox dbus playerctl desktop-file-utils clang libclang-rt-14-dev mpv libbenchmark-dev procps
   python3-pil fonts-dejavu-core systemd x11-xserver-utils)
 
-# The peer that bench/run measures the gap at auto-next against.
-test_packages+=(audacious)
+# The peers that bench/run measures against: Audacious for the gap at auto-next, Audacious and
+# qmmp for start-up, idle and playing costs.
+test_packages+=(audacious qmmp)
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = "test" ]; then
   wanted+=("${test_packages[@]}")
