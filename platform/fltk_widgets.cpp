@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "platform/display_scale.h"
 #include "platform/display_text.h"
@@ -78,7 +79,10 @@ TextControl::TextControl(int x, int y, int w, int h, bool centred) : Fl_Box(x, y
 }
 
 void TextControl::setShown(const std::string& bytes) {
-    shown_ = withLineBreaks(bytes);
+    // The main loop sets some texts again in every pass: the same text draws nothing new.
+    std::string shown = withLineBreaks(bytes);
+    if (shown == shown_) return;
+    shown_ = std::move(shown);
     repaintArea(this);
 }
 
@@ -99,8 +103,10 @@ FrameControl::FrameControl(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {
 }
 
 void FrameControl::setShown(const std::string& bytes) {
-    shown_ = withLineBreaks(bytes);
-    std::replace(shown_.begin(), shown_.end(), '\n', ' ');
+    std::string shown = withLineBreaks(bytes);
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    if (shown == shown_) return;
+    shown_ = std::move(shown);
     repaintArea(this);
 }
 
