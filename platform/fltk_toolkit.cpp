@@ -144,6 +144,7 @@ bool FltkToolkit::openWindow(int window, int x, int y, int width, int height, co
 void FltkToolkit::placeWindow(Window& w, int x, int y, int width, int height) {
     // Device pixels: the frame's outer corner and the client area's size.
     positions_.clear();
+    lastFrameChange_ = std::chrono::steady_clock::now();
     // FLTK keeps the client at the position it is given and lets the frame sit around it.
     const ::Window xid = fl_xid(w.widget);
     const x11::FrameExtents e = x11::frameExtents(xid);
@@ -182,6 +183,7 @@ void FltkToolkit::closeWindow(int window) {
     std::erase_if(controls_, [window](const auto& entry) { return entry.second.window == window; });
     fltk::PlayerWindow* widget = it->second.widget;
     positions_.clear();
+    lastFrameChange_ = std::chrono::steady_clock::now();
     windows_.erase(it);
     widget->hide();
     // Deleted at the next event pass, so that a callback running now never sees it vanish.
@@ -221,14 +223,13 @@ void FltkToolkit::setWindowColor(int window, uint32_t rgb) {
 }
 
 // The frame's position costs two round trips to the X server, and the main loop asks for it in
-// every pass, about ten times a second. It is read once and kept until the X server reports a
-// change: a move or resize (ConfigureNotify, also sent by a window manager that moves the frame),
+// every pass, about ten times a second. Once the frame has settled it is kept until the X server
+// reports a change: a move or resize (ConfigureNotify, also sent by a window manager that moves the frame),
 // a new parent, mapping, or a change of the frame's size (_NET_FRAME_EXTENTS). FLTK reads the
 // events in every pass, so an idle pass asks the server nothing.
 int FltkToolkit::forgetMovedPositions(void* event, void* data) {
     auto* self = static_cast<FltkToolkit*>(data);
     const XEvent* e = static_cast<const XEvent*>(event);
-    if (self->positions_.empty()) return 0;
     switch (e->type) {
         case ConfigureNotify:
         case ReparentNotify:
@@ -236,10 +237,14 @@ int FltkToolkit::forgetMovedPositions(void* event, void* data) {
         case MapNotify:
         case UnmapNotify:
             self->positions_.erase(e->xany.window);
+            self->lastFrameChange_ = std::chrono::steady_clock::now();
             break;
         case PropertyNotify: {
             static const Atom frameExtents = XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False);
-            if (e->xproperty.atom == frameExtents) self->positions_.erase(e->xany.window);
+            if (e->xproperty.atom == frameExtents) {
+                self->positions_.erase(e->xany.window);
+                self->lastFrameChange_ = std::chrono::steady_clock::now();
+            }
             break;
         }
         default:
@@ -250,13 +255,21 @@ int FltkToolkit::forgetMovedPositions(void* event, void* data) {
 
 FltkToolkit::Position FltkToolkit::framePosition(Window& w) {
     const ::Window xid = fl_xid(w.widget);
-    if (xid == 0) return Position{w.widget->x(), w.widget->y()};  // not shown: no frame yet
+    if (xid == 0) return Position{w.widget->x(), w.widget->y(), {}};  // not shown: no frame yet
+    // A window manager finishes its work on a frame in its own time, and not every step of it
+    // reaches us as an event: for a while after the last change seen, the position is read
+    // afresh (one reading serves the x and the y that a pass asks for). Once the frame has been
+    // still that long, the kept position stands until the next event.
+    constexpr auto Settling = std::chrono::seconds(2);
+    constexpr auto OnePass = std::chrono::milliseconds(10);
+    const auto now = std::chrono::steady_clock::now();
     auto known = positions_.find(xid);
-    if (known != positions_.end()) return known->second;
+    if (known != positions_.end() && (now - lastFrameChange_ >= Settling || now - known->second.read < OnePass))
+        return known->second;
     int x = w.widget->x(), y = w.widget->y();
     x11::clientPosition(xid, x, y);
     const x11::FrameExtents e = x11::frameExtents(xid);
-    return positions_[xid] = Position{x - e.left, y - e.top};
+    return positions_[xid] = Position{x - e.left, y - e.top, now};
 }
 
 int FltkToolkit::windowX(int window) {

@@ -156,6 +156,7 @@ private:
     struct Position {
         int x = 0;
         int y = 0;
+        std::chrono::steady_clock::time_point read;
     };
 
     static void timerFired(void* data);
@@ -189,6 +190,8 @@ private:
     InstanceLock* instance_ = nullptr;
     int watchedDescriptor_ = -1;
     std::map<unsigned long, Position> positions_;  // by X window
+    // When a frame was last placed, moved or reported changed by the X server.
+    std::chrono::steady_clock::time_point lastFrameChange_;
 };
 
 }  // namespace orlina
