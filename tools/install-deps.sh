@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the player needs that are missing. "build" covers building and
 # running the player; "test" adds the real components the tests start (X server, sound server,
-# media tools). Installing needs root: a normal user runs this through sudo.
+# media tools); "bench" adds the other players the benchmarks compare with. Installing needs root: a normal user runs this through sudo.
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libfltk1.3-dev libjpeg-dev libpng-dev zlib1g-dev
@@ -11,13 +11,14 @@ test_packages=(xvfb xdotool x11-utils pulseaudio pulseaudio-utils sox lame flac 
   imagemagick openbox dbus playerctl desktop-file-utils clang libclang-rt-14-dev mpv libbenchmark-dev procps
   python3-pil fonts-dejavu-core systemd x11-xserver-utils)
 
-# The peers that bench/run measures against: Audacious for the gap at auto-next, Audacious and
-# qmmp for start-up, idle and playing costs.
-test_packages+=(audacious qmmp)
+# The peers that bench/run measures against, which no test needs: Audacious for the gap at
+# auto-next, Audacious and qmmp for start-up, idle and playing costs.
+bench_packages=(audacious qmmp)
 wanted=("${build_packages[@]}")
-if [ "${1:-build}" = "test" ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-build}" in
+  test) wanted+=("${test_packages[@]}") ;;
+  bench) wanted+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do
