@@ -64,6 +64,13 @@ protected:
     }
     int64_t position(const std::string& alias = "MP3_1") { return number("status " + alias + " position"); }
     std::string mode(const std::string& alias = "MP3_1") { return ask("status " + alias + " mode").text; }
+    // Polls the song's mode while it reads "playing", for at most five seconds: the mode seen last.
+    std::string modeOncePlayedOut() {
+        const auto start = std::chrono::steady_clock::now();
+        std::string seen;
+        while ((seen = mode()) == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
+        return seen;
+    }
 
     int open(const std::string& path, const std::string& alias = "MP3_1") {
         return send("OPEN \"" + path + "\" Type MPEGVIDEO ALIAS " + alias);
@@ -208,10 +215,7 @@ TEST_F(DeviceTest, EndOfSongReadsStoppedOnlyAfterItsLastSound) {
     if (!requireSoundServer()) return;
     ASSERT_EQ(open(deviceSongs().mp3), 0);
     ASSERT_EQ(send("play MP3_1 from 3400"), 0);
-    auto start = std::chrono::steady_clock::now();
-    std::string seen;
-    while ((seen = mode()) == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(seen, "stopped");
+    ASSERT_EQ(modeOncePlayedOut(), "stopped");
     // Reported too early, the rest of the song would still reach the sink now.
     double after = rms(recordSink(0.3));
     EXPECT_LT(after, 100) << "still sounding when the song read stopped";
@@ -228,10 +232,7 @@ TEST_F(DeviceTest, PreparedNextFollowsWithoutGapAndTheCommandsAnswerAsBefore) {
     ASSERT_TRUE(device.prepareNext("MP3_1", song));
     auto recording = recordInBackground(1.5);
     ASSERT_EQ(send("play MP3_1 from 3500"), 0);
-    auto start = std::chrono::steady_clock::now();
-    std::string seen;
-    while ((seen = mode()) == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(seen, "stopped");
+    ASSERT_EQ(modeOncePlayedOut(), "stopped");
     EXPECT_EQ(position(), SongMs);
     EXPECT_EQ(number("status MP3_1 length"), SongMs);
     ASSERT_EQ(send("close MP3_1"), 0);
@@ -260,14 +261,11 @@ TEST_F(DeviceTest, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
     ASSERT_EQ(open(deviceSongs().wav), 0);
     ASSERT_TRUE(device.prepareNext("MP3_1", notes));
     ASSERT_EQ(send("play MP3_1 from 3700"), 0);
-    auto start = std::chrono::steady_clock::now();
-    std::string seen;
-    while ((seen = mode()) == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(seen, "stopped");
+    ASSERT_EQ(modeOncePlayedOut(), "stopped");
     EXPECT_EQ(position(), SongMs);
     EXPECT_EQ(number("status MP3_1 length"), SongMs);
     ASSERT_EQ(send("close MP3_1"), 0);
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(open(notes), device::ErrorCannotOpen);
     EXPECT_LT(secondsSince(start), 2.0);
     EXPECT_EQ(ask("status MP3_1 mode").code, device::ErrorNoSuchAlias);
@@ -275,8 +273,7 @@ TEST_F(DeviceTest, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
     ASSERT_EQ(open(deviceSongs().wav), 0);
     ASSERT_TRUE(device.prepareNext("MP3_1", notes));
     ASSERT_EQ(send("play MP3_1 from 3700"), 0);
-    start = std::chrono::steady_clock::now();
-    while (mode() == "playing" && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
+    modeOncePlayedOut();
     EXPECT_EQ(send("stop MP3_1"), 0);
     EXPECT_EQ(send("Seek MP3_1 to 0"), 0);
     EXPECT_EQ(position(), 0);
