@@ -15,12 +15,7 @@ add_song() {  # add_song FOLDER NAME FREQ SECONDS TITLE
 }
 
 # Records a second of what the sink plays and checks that it is the song's tone.
-hears() {  # hears NAME WHAT
-    record_sink 1 "$WORK/heard.raw"
-    local f
-    f=$(tone_freq "$WORK/heard.raw")
-    check "$2: the sink plays ${FREQ[$1]} Hz (heard $f)" near "$f" "${FREQ[$1]}" 15
-}
+hears() { hears_tone "${FREQ[$1]}" "$2"; }  # hears NAME WHAT
 
 silent() {  # silent WHAT
     record_sink 1 "$WORK/quiet.raw"
