@@ -61,6 +61,11 @@ void PulseSoundFacility::pause(int sound) {
     PulseConnection::Lock lock(connection_);
     Sound* s = find(sound);
     if (!s || s->run != Run::Playing) return;
+    if (s->output && !s->output->corkable()) {
+        // A stream still being set up cannot be corked: a new one starts corked instead.
+        startSegment(*s, framePosition(*s), Run::Paused);
+        return;
+    }
     if (s->output) {
         s->output->setCorked(true);
     } else {
@@ -73,13 +78,13 @@ void PulseSoundFacility::resume(int sound) {
     PulseConnection::Lock lock(connection_);
     Sound* s = find(sound);
     if (!s || s->run == Run::Playing) return;
-    if (s->run == Run::Paused && s->output) {
+    if (s->run == Run::Paused && s->output && s->output->corkable()) {
         s->output->setCorked(false);
         s->run = Run::Playing;
         return;
     }
-    // Stopped, or paused without a stream: a new stretch from where the sound stands, which
-    // also picks up a sound server that has come back since.
+    // Stopped, or paused without a stream or with one that started corked: a new stretch from
+    // where the sound stands, which also picks up a sound server that has come back since.
     startSegment(*s, framePosition(*s), Run::Playing);
 }
 
@@ -173,7 +178,8 @@ bool PulseSoundFacility::takeFollowOn(int sound) {
 }
 
 void PulseSoundFacility::moveOnIfPlayedPast(Sound& s) {
-    if (!s.queued || !s.output) return;
+    // The sound before is freed once the caller takes the follow-on, so it must be written out.
+    if (!s.queued || !s.output || !s.output->writingLast()) return;
     const int64_t played = s.output->playedMicroseconds() * int64_t(s.audio->rate) / 1000000;
     if (s.segmentStart + played < s.audio->frames) return;
     s.segmentStart -= s.audio->frames;

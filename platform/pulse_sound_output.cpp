@@ -51,7 +51,8 @@ pa_cvolume volumeOf(int volume, unsigned channels) {
 
 }  // namespace
 
-PulseSoundOutput::PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, int volume)
+PulseSoundOutput::PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, bool corked,
+                                   int volume)
     : context_(context),
       sources_{&audio},
       firstByte_(size_t(firstFrame) * audio.frameBytes()),
@@ -59,7 +60,8 @@ PulseSoundOutput::PulseSoundOutput(pa_context* context, const DecodedAudio& audi
       totalFrames_(uint64_t(audio.frames - firstFrame)),
       rate_(audio.rate),
       channels_(audio.channels),
-      volume_(volume) {}
+      volume_(volume),
+      startedCorked_(corked) {}
 
 std::unique_ptr<PulseSoundOutput> PulseSoundOutput::start(pa_context* context, const DecodedAudio& audio,
                                                           int64_t firstFrame, bool corked, int volume) {
@@ -68,7 +70,7 @@ std::unique_ptr<PulseSoundOutput> PulseSoundOutput::start(pa_context* context, c
     const pa_channel_map map = channelMapOf(audio.channels);
     if (!pa_sample_spec_valid(&spec)) return nullptr;
 
-    std::unique_ptr<PulseSoundOutput> out(new PulseSoundOutput(context, audio, firstFrame, volume));
+    std::unique_ptr<PulseSoundOutput> out(new PulseSoundOutput(context, audio, firstFrame, corked, volume));
     out->stream_ = pa_stream_new(context, "FLAC sound", &spec, &map);
     if (!out->stream_) return nullptr;
     pa_stream_set_state_callback(out->stream_, onState, out.get());
@@ -100,6 +102,8 @@ PulseSoundOutput::~PulseSoundOutput() {
     pa_stream_unref(stream_);
 }
 
+bool PulseSoundOutput::corkable() const { return !startedCorked_ && pa_stream_get_state(stream_) == PA_STREAM_READY; }
+
 void PulseSoundOutput::setCorked(bool corked) {
     if (pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
 }
@@ -115,7 +119,7 @@ bool PulseSoundOutput::follow(const DecodedAudio& next) {
 }
 
 bool PulseSoundOutput::unfollow() {
-    if (sources_.size() < 2 || source_ + 1 >= sources_.size()) return false;
+    if (sources_.size() < 2 || writingLast()) return false;
     totalFrames_ -= uint64_t(sources_.back()->frames);
     sources_.pop_back();
     return true;
@@ -137,6 +141,8 @@ int64_t PulseSoundOutput::playedMicroseconds() {
     pa_usec_t t = 0;
     // No timing yet (the stream is still being set up) means nothing has been heard. Once
     // drained, everything has been heard: the stream's clock stops a sink latency short of that.
+    // A stream started corked plays nothing, although the server's clock for it runs.
+    if (startedCorked_) return 0;
     if (!failed_ && !drained_ && pa_stream_get_time(stream_, &t) == 0) lastPlayed_ = int64_t(t);
     return lastPlayed_;
 }

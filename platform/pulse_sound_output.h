@@ -24,12 +24,18 @@ public:
     PulseSoundOutput(const PulseSoundOutput&) = delete;
     PulseSoundOutput& operator=(const PulseSoundOutput&) = delete;
 
+    // Only when corkable: the server refuses a cork for a stream it is still setting up, and a
+    // stream started corked keeps a clock that ran while it was silent. Such a stream is
+    // replaced by a new one instead.
     void setCorked(bool corked);
+    bool corkable() const;
     // Plays `next` (which must outlive the output, or be taken back) right after the last sound
     // given so far; false when its format differs or the stream is already playing out its end.
     bool follow(const DecodedAudio& next);
     // Takes back the last sound given to follow, unless its writing has begun.
     bool unfollow();
+    // The last sound given is being written: every sound before it is never read again.
+    bool writingLast() const { return source_ + 1 >= sources_.size(); }
     // 0..100 on PulseAudio's own scale, which is cubic in amplitude like mpv's (50 is 1/8).
     void setVolume(int volume);
     // Microseconds of the sound heard so far, as the server's clock tells it.
@@ -38,7 +44,7 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, int volume);
+    PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, bool corked, int volume);
     static void onWrite(pa_stream* s, size_t bytes, void* self);
     static void onState(pa_stream* s, void* self);
     static void onDrained(pa_stream* s, int success, void* self);
@@ -56,6 +62,7 @@ private:
     pa_operation* drain_ = nullptr;
     int volume_;
     int64_t lastPlayed_ = 0;
+    const bool startedCorked_;
     bool failed_ = false;
     bool drained_ = false;
 };

@@ -72,6 +72,19 @@ TEST_F(PulseSoundFacilityTest, PlaysTheTonePauseSilencesItAndResumeBringsItBack)
     EXPECT_LT(levelAfterSettling(), kSilentRms);
     sounds.resume(1);
     EXPECT_NEAR(levelAfterSettling(), kFullRms, kFullRms * 0.2);
+
+    // A pause that comes while the new stream is still being set up holds as well.
+    // Its position holds too, and runs on from there after resume.
+    sounds.play(1);
+    sounds.pause(1);
+    EXPECT_LT(levelAfterSettling(), kSilentRms);
+    const int64_t held = sounds.position(1, SoundUnit::Frames);
+    EXPECT_LT(held, 44100 / 10);
+    sounds.resume(1);
+    EXPECT_NEAR(levelAfterSettling(), kFullRms, kFullRms * 0.2);
+    const int64_t resumed = sounds.position(1, SoundUnit::Frames);
+    EXPECT_GT(resumed, held);
+    EXPECT_LT(resumed, held + 44100);
 }
 
 TEST_F(PulseSoundFacilityTest, VolumeActsAtOnceOnACubicScale) {
@@ -185,6 +198,10 @@ TEST_F(PulseSoundFacilityTest, SetPositionTakesFramesOrMillisecondsAndClampsToTh
         EXPECT_EQ(sounds.position(1, SoundUnit::Frames), c.frames) << c.value;
         EXPECT_EQ(sounds.position(1, SoundUnit::Milliseconds), c.frames * 1000 / 44100) << c.value;
     }
+    // A position set while paused stays put.
+    sounds.setPosition(1, 44100, SoundUnit::Frames);
+    EXPECT_LT(levelAfterSettling(), kSilentRms);
+    EXPECT_EQ(sounds.position(1, SoundUnit::Frames), 44100);
 
     // While playing, a position past the end leaves the sound silent at its end.
     sounds.resume(1);
@@ -229,12 +246,17 @@ TEST_F(PulseSoundFacilityTest, AQueuedFileFollowsWithoutAGapAndBecomesTheSound) 
     const std::string next = fixture({"next_tone", 44100, 16, 2, 1.5, "sine 660", ""});
     const std::string wider = fixture({"wider_tone", 48000, 16, 2, 1.0, "sine 660", ""});
     ASSERT_TRUE(sounds.load(1, first));
-    auto recording = std::async(std::launch::async, [] { return testing::recordSink(1.5); });
-    std::this_thread::sleep_for(300ms);
+    // Held paused while the files are decoded, so that a slow decode cannot let the short first
+    // sound play out before anything is queued.
     sounds.play(1);
+    sounds.pause(1);
     EXPECT_FALSE(sounds.queueNext(1, wider)) << "another rate cannot follow on one stream";
     ASSERT_TRUE(sounds.queueNext(1, next));
     EXPECT_FALSE(sounds.takeFollowOn(1));
+    std::this_thread::sleep_for(300ms);  // anything heard before the pause has passed the monitor
+    auto recording = std::async(std::launch::async, [] { return testing::recordSink(1.5); });
+    std::this_thread::sleep_for(300ms);
+    sounds.resume(1);
     ASSERT_TRUE(waitUntil([&] { return sounds.takeFollowOn(1); })) << "never went on into the queued file";
     EXPECT_FALSE(sounds.takeFollowOn(1)) << "a follow-on is told once";
     EXPECT_EQ(sounds.length(1), 66150);
@@ -253,7 +275,9 @@ TEST_F(PulseSoundFacilityTest, ADroppedFileLeavesTheSoundPlayedOutAlone) {
         SCOPED_TRACE(afterItBegan ? "after its sound began" : "before its sound began");
         ASSERT_TRUE(sounds.load(1, first));
         sounds.play(1);
+        sounds.pause(1);  // the short first sound waits while the next is decoded
         ASSERT_TRUE(sounds.queueNext(1, next));
+        sounds.resume(1);
         // The sound answers for the queued file once it has played on into it.
         if (afterItBegan) {
             ASSERT_TRUE(waitUntil([&] { return sounds.length(1) == 66150; }));
