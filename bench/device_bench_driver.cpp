@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/mpv_media_device.h"
+#include "platform/mpv/mpv_media_device.h"
 
 namespace {
 

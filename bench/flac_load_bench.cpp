@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/flac_decoder.h"
+#include "platform/pulse/flac_decoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/display_scale.h"
+#include "platform/linux/display_scale.h"
 
 namespace orlina {
 namespace {

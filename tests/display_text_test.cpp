@@ -1,7 +1,7 @@
 // Shown texts: UTF-8 passes unchanged, anything else is read as Windows-1252.
 #include <gtest/gtest.h>
 
-#include "platform/display_text.h"
+#include "platform/linux/display_text.h"
 
 namespace orlina {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/image_decoder.h"
+#include "platform/fltk/image_decoder.h"
 #include "tests/fixtures/image_fixtures.h"
 
 namespace orlina::testing {

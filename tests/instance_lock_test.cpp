@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/unix_instance_lock.h"
-#include "platform/xdg_shell_folders.h"
+#include "platform/linux/unix_instance_lock.h"
+#include "platform/linux/xdg_shell_folders.h"
 
 namespace orlina {
 

@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "platform/device_command.h"
-#include "platform/mpv_media_device.h"
+#include "platform/mpv/device_command.h"
+#include "platform/mpv/mpv_media_device.h"
 #include "tests/device_songs.h"
 #include "tests/sound/audio_fixtures.h"
 #include "tests/sound/sink_probe.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/skin_data.h"
-#include "platform/image_decoder.h"
+#include "platform/fltk/image_decoder.h"
 
 namespace orlina {
 namespace {

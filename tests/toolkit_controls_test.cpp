@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/constants.h"
-#include "platform/fltk_toolkit.h"
-#include "platform/fltk_widgets.h"
+#include "platform/fltk/fltk_toolkit.h"
+#include "platform/fltk/fltk_widgets.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/toolkit_gui_support.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/constants.h"
-#include "platform/fltk_file_filter.h"
-#include "platform/fltk_toolkit.h"
+#include "platform/fltk/fltk_file_filter.h"
+#include "platform/fltk/fltk_toolkit.h"
 #include "tests/toolkit_gui_support.h"
 
 namespace orlina::testing {

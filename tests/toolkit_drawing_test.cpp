@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/constants.h"
-#include "platform/fltk_toolkit.h"
+#include "platform/fltk/fltk_toolkit.h"
 #include "tests/toolkit_gui_support.h"
 
 // FLTK's current Xft font; exported, declared only for FLTK's own sources.

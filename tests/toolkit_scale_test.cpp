@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app/constants.h"
-#include "platform/display_scale.h"
-#include "platform/fltk_toolkit.h"
+#include "platform/linux/display_scale.h"
+#include "platform/fltk/fltk_toolkit.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/toolkit_gui_support.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/constants.h"
-#include "platform/fltk_toolkit.h"
+#include "platform/fltk/fltk_toolkit.h"
 #include "tests/toolkit_gui_support.h"
 
 namespace orlina::testing {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "app/constants.h"
-#include "platform/x11_key_state.h"
+#include "platform/linux/x11_key_state.h"
 
 namespace orlina {
 

@@ -1,13 +1,13 @@
 # Image decoding (JPEG, PNG, ICO), the display of non-UTF-8 texts and the window toolkit on FLTK.
 add_library(orlina_image_decoder STATIC
-  platform/image_decoder.cpp
-  platform/image_jpeg.cpp
-  platform/image_png.cpp
-  platform/image_ico.cpp)
+  platform/fltk/image_decoder.cpp
+  platform/fltk/image_jpeg.cpp
+  platform/fltk/image_png.cpp
+  platform/fltk/image_ico.cpp)
 target_include_directories(orlina_image_decoder PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_image_decoder PUBLIC JPEG::JPEG PNG::PNG)
 
-add_library(orlina_display_text STATIC platform/display_text.cpp platform/utf8.cpp)
+add_library(orlina_display_text STATIC platform/linux/display_text.cpp platform/linux/utf8.cpp)
 target_include_directories(orlina_display_text PUBLIC ${CMAKE_SOURCE_DIR})
 
 # Image files written by code for the tests.
@@ -22,21 +22,21 @@ target_compile_definitions(image_decoder_test PRIVATE ORLINA_SOURCE_DIR="${CMAKE
 orlina_add_test(NAME display_text_test SOURCES tests/display_text_test.cpp LIBS orlina_display_text)
 
 # The display's scale (1, or 2 on a HiDPI screen), shared by the toolkit and the movie facility.
-add_library(orlina_display_scale STATIC platform/display_scale.cpp)
+add_library(orlina_display_scale STATIC platform/linux/display_scale.cpp)
 target_include_directories(orlina_display_scale PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_display_scale PUBLIC PkgConfig::XI)
 orlina_add_test(NAME display_scale_test SOURCES tests/display_scale_test.cpp LIBS orlina_display_scale LABELS logic)
 
 # The toolkit on FLTK.
 add_library(orlina_fltk STATIC
-  platform/fltk_toolkit.cpp
-  platform/fltk_controls.cpp
-  platform/fltk_text_overlay.cpp
-  platform/fltk_dialogs.cpp
-  platform/fltk_file_filter.cpp
-  platform/fltk_widgets.cpp
-  platform/fltk_window.cpp
-  platform/x11_window_props.cpp)
+  platform/fltk/fltk_toolkit.cpp
+  platform/fltk/fltk_controls.cpp
+  platform/fltk/fltk_text_overlay.cpp
+  platform/fltk/fltk_dialogs.cpp
+  platform/fltk/fltk_file_filter.cpp
+  platform/fltk/fltk_widgets.cpp
+  platform/fltk/fltk_window.cpp
+  platform/fltk/x11_window_props.cpp)
 target_include_directories(orlina_fltk PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_fltk PUBLIC orlina_image_decoder orlina_display_text orlina_display_scale orlina_state
   fltk_libs PkgConfig::XI)

@@ -1,5 +1,5 @@
 # The movie facility on libmpv, and movie mode.
-add_library(orlina_mpv_movie STATIC platform/mpv_movie_facility.cpp platform/mpv_movie_player.cpp)
+add_library(orlina_mpv_movie STATIC platform/mpv/mpv_movie_facility.cpp platform/mpv/mpv_movie_player.cpp)
 target_link_libraries(orlina_mpv_movie PUBLIC orlina_state orlina_display_scale orlina_mpv_library PkgConfig::XI)
 
 add_library(orlina_movie_mode STATIC playback/movie_mode.cpp)

@@ -1,20 +1,20 @@
 # The sound facility (FLAC decoded into memory, played through PulseAudio) and the PulseAudio mixer.
 add_library(orlina_flac_decoder STATIC
-  platform/sample_buffer.cpp
-  platform/flac_part_decoder.cpp
-  platform/flac_decoder.cpp)
+  platform/pulse/sample_buffer.cpp
+  platform/pulse/flac_part_decoder.cpp
+  platform/pulse/flac_decoder.cpp)
 target_include_directories(orlina_flac_decoder PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_flac_decoder PUBLIC PkgConfig::LIBFLAC Threads::Threads)
 
-add_library(orlina_pulse_connection STATIC platform/pulse_connection.cpp)
+add_library(orlina_pulse_connection STATIC platform/pulse/pulse_connection.cpp)
 target_include_directories(orlina_pulse_connection PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_pulse_connection PUBLIC PkgConfig::PULSE Threads::Threads)
 
-add_library(orlina_pulse_sound STATIC platform/pulse_sound_output.cpp platform/pulse_sound_facility.cpp)
+add_library(orlina_pulse_sound STATIC platform/pulse/pulse_sound_output.cpp platform/pulse/pulse_sound_facility.cpp)
 target_link_libraries(orlina_pulse_sound PUBLIC orlina_flac_decoder orlina_pulse_connection PkgConfig::PULSE
   PkgConfig::LIBFLAC)
 
-add_library(orlina_pulse_mixer STATIC platform/pulse_mixer.cpp)
+add_library(orlina_pulse_mixer STATIC platform/pulse/pulse_mixer.cpp)
 target_link_libraries(orlina_pulse_mixer PUBLIC orlina_pulse_connection PkgConfig::PULSE)
 
 add_library(orlina_sound_fixtures STATIC tests/sound/audio_fixtures.cpp)

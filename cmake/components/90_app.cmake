@@ -1,10 +1,10 @@
 # The application core, the playback features and FLAC mode, the small Linux facilities
 # (instance lock, shell folders, key state, clock, trace) and the player binary.
 add_library(orlina_platform_misc STATIC
-  platform/unix_instance_lock.cpp
-  platform/xdg_shell_folders.cpp
-  platform/x11_key_state.cpp
-  platform/trace.cpp)
+  platform/linux/unix_instance_lock.cpp
+  platform/linux/xdg_shell_folders.cpp
+  platform/linux/x11_key_state.cpp
+  platform/linux/trace.cpp)
 target_link_libraries(orlina_platform_misc PUBLIC orlina_state PkgConfig::XI)
 
 add_library(orlina_app STATIC

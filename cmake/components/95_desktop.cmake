@@ -5,7 +5,7 @@ pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 add_library(orlina_file_uri STATIC platform/file_uri.cpp)
 target_include_directories(orlina_file_uri PUBLIC ${CMAKE_SOURCE_DIR})
 
-add_library(orlina_sdbus STATIC platform/sdbus_media_control_bus.cpp platform/mpris_vtables.cpp)
+add_library(orlina_sdbus STATIC platform/dbus/sdbus_media_control_bus.cpp platform/dbus/mpris_vtables.cpp)
 target_link_libraries(orlina_sdbus PUBLIC orlina_file_uri orlina_display_text PkgConfig::SYSTEMD)
 
 target_link_libraries(orlina-player PRIVATE orlina_sdbus)
@@ -56,8 +56,8 @@ orlina_binary_test(media_key_once_test $<TARGET_FILE:orlina-keyd>)
 
 # Song tags for the media controls: title, artists, album, track number and cover art.
 pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
-add_library(orlina_tags STATIC platform/file_tag_reader.cpp platform/id3_tags.cpp platform/vorbis_comment_tags.cpp
-  platform/asf_tags.cpp platform/tag_text.cpp)
+add_library(orlina_tags STATIC platform/tags/file_tag_reader.cpp platform/tags/id3_tags.cpp platform/tags/vorbis_comment_tags.cpp
+  platform/tags/asf_tags.cpp platform/tags/tag_text.cpp)
 target_include_directories(orlina_tags PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orlina_tags PUBLIC orlina_display_text orlina_file_write PkgConfig::LIBFLAC PkgConfig::OGG)
 target_link_libraries(orlina-player PRIVATE orlina_tags)

@@ -1,6 +1,6 @@
 // The MPRIS2 service on a real session bus of the test's own, asked by busctl as any desktop
 // client would: what it answers, what it queues, what it refuses and which signals it sends.
-#include "platform/sdbus_media_control_bus.h"
+#include "platform/dbus/sdbus_media_control_bus.h"
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>

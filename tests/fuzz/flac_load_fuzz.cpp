@@ -3,7 +3,7 @@
 // matches the stream's facts, and neither may crash, hang or leak.
 // Seeds: tests/fuzz/corpus/flac/. Build and run (60 s):
 //   clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/flac_load_fuzz.cpp \
-//     platform/flac_decoder.cpp platform/flac_part_decoder.cpp platform/sample_buffer.cpp -lFLAC -lpthread \
+//     platform/pulse/flac_decoder.cpp platform/pulse/flac_part_decoder.cpp platform/pulse/sample_buffer.cpp -lFLAC -lpthread \
 //     -o flac_load_fuzz && ./flac_load_fuzz -max_total_time=60 NEW_CORPUS tests/fuzz/corpus/flac
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/flac_decoder.h"
+#include "platform/pulse/flac_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orlina::DecodedAudio whole, halves;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/image_decoder.h"
+#include "platform/fltk/image_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orlina::DecodedImage image = orlina::decodeImageData(data, size);

@@ -2,9 +2,9 @@
 // bytes, as the player reads it) and to each format's reader directly. None may crash, hang or
 // leak, and every text they give must be valid UTF-8.
 // Seeds: tests/fuzz/corpus/song_tags/ (small tagged MP3, Ogg, FLAC and WMA files). Build and run:
-//   tests/fuzz/run_fuzzer.sh song_tags 60 tests/fuzz/song_tags_fuzz.cpp platform/file_tag_reader.cpp \
-//     platform/id3_tags.cpp platform/vorbis_comment_tags.cpp platform/asf_tags.cpp platform/tag_text.cpp \
-//     platform/display_text.cpp platform/utf8.cpp platform/file_write.cpp -lFLAC -logg
+//   tests/fuzz/run_fuzzer.sh song_tags 60 tests/fuzz/song_tags_fuzz.cpp platform/tags/file_tag_reader.cpp \
+//     platform/tags/id3_tags.cpp platform/tags/vorbis_comment_tags.cpp platform/tags/asf_tags.cpp platform/tags/tag_text.cpp \
+//     platform/linux/display_text.cpp platform/linux/utf8.cpp platform/file_write.cpp -lFLAC -logg
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/file_tag_reader.h"
-#include "platform/tag_formats.h"
-#include "platform/tag_text.h"
+#include "platform/tags/file_tag_reader.h"
+#include "platform/tags/tag_formats.h"
+#include "platform/tags/tag_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/mpv_movie_facility.h"
+#include "platform/mpv/mpv_movie_facility.h"
 #include "tests/movie/movie_fixtures.h"
 #include "tests/movie/x11_window.h"
 

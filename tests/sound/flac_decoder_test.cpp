@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/flac_decoder.h"
+#include "platform/pulse/flac_decoder.h"
 #include "tests/sound/audio_fixtures.h"
 
 namespace orlina {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/pulse_mixer.h"
+#include "platform/pulse/pulse_mixer.h"
 #include "tests/sound/audio_fixtures.h"
 #include "tests/sound/sink_probe.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/pulse_sound_facility.h"
+#include "platform/pulse/pulse_sound_facility.h"
 #include "tests/sound/audio_fixtures.h"
 #include "tests/sound/sink_probe.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/pulse_sound_facility.h"
+#include "platform/pulse/pulse_sound_facility.h"
 #include "tests/sound/audio_fixtures.h"
 
 namespace orlina {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_tag_reader.h"
+#include "platform/tags/file_tag_reader.h"
 #include "tests/scratch_folder.h"
 
 namespace orlina {

@@ -1,0 +1,97 @@
+#include "platform/linux/x11_key_state.h"
+
+#include <X11/XF86keysym.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "app/constants.h"
+
+namespace orlina {
+
+unsigned long keysymForVirtualKey(int virtualKey) {
+    switch (virtualKey) {
+        case VkVolumeMute: return XF86XK_AudioMute;
+        case VkVolumeDown: return XF86XK_AudioLowerVolume;
+        case VkVolumeUp: return XF86XK_AudioRaiseVolume;
+        case VkMediaNextTrack: return XF86XK_AudioNext;
+        case VkMediaPrevTrack: return XF86XK_AudioPrev;
+        default: return 0;
+    }
+}
+
+X11KeyState::X11KeyState() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    int event = 0, error = 0, opcode = 0;
+    if (!XQueryExtension(display_, "XInputExtension", &opcode, &event, &error)) return;
+    int major = 2, minor = 0;
+    if (XIQueryVersion(display_, &major, &minor) != Success) return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    // The keys already held when the events start: read once, then followed from the events.
+    char held[32] = {};
+    XQueryKeymap(display_, held);
+    for (unsigned code = 0; code < 256; ++code)
+        if (held[code / 8] & (1 << (code % 8))) down_.insert(code);
+    xiOpcode_ = opcode;
+}
+
+X11KeyState::~X11KeyState() {
+    if (display_) XCloseDisplay(display_);
+}
+
+void X11KeyState::drainRawEvents() {
+    while (XPending(display_) > 0) {
+        XEvent ev;
+        XNextEvent(display_, &ev);
+        XGenericEventCookie* cookie = &ev.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != xiOpcode_) continue;
+        if (!XGetEventData(display_, cookie)) continue;
+        const auto code = static_cast<unsigned>(static_cast<XIRawEvent*>(cookie->data)->detail);
+        if (cookie->evtype == XI_RawKeyPress) {
+            pressedSince_.insert(code);
+            down_.insert(code);
+        } else if (cookie->evtype == XI_RawKeyRelease) {
+            down_.erase(code);
+        }
+        XFreeEventData(display_, cookie);
+    }
+}
+
+// The keymap, read without XInput2 and to confirm a key held. The loop asks for its five keys one
+// after the other, every pass: one reading, a round trip to the X server, serves them all.
+const char* X11KeyState::keymap() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - keymapRead_ > std::chrono::milliseconds(10)) {
+        XQueryKeymap(display_, keymap_);
+        keymapRead_ = now;
+    }
+    return keymap_;
+}
+
+bool X11KeyState::pressed(int virtualKey) {
+    if (!display_) return false;
+    unsigned long sym = keysymForVirtualKey(virtualKey);
+    if (sym == 0) return false;
+    unsigned code = XKeysymToKeycode(display_, sym);
+    if (code == 0) return false;
+    if (xiOpcode_ < 0) {
+        const char* keys = keymap();
+        return (keys[code / 8] & (1 << (code % 8))) != 0;
+    }
+    drainRawEvents();
+    const bool since = pressedSince_.erase(code) != 0;
+    if (down_.count(code) == 0) return since;
+    // A release can go unseen: while another client (a media-key daemon) holds a grab on the
+    // key, the X server sends XInput 2.0 clients no raw events. A key believed down is confirmed
+    // from the keymap, so the round trip is made only while one of our keys seems held.
+    const char* keys = keymap();
+    if ((keys[code / 8] & (1 << (code % 8))) != 0) return true;
+    down_.erase(code);
+    return since;
+}
+
+}  // namespace orlina

@@ -1,0 +1,117 @@
+#include "platform/pulse/pulse_connection.h"
+
+#include <pulse/error.h>
+#include <pulse/timeval.h>
+#include <sys/time.h>
+
+#include <thread>
+
+namespace orlina {
+
+PulseConnection::PulseConnection(const char* clientName, Hooks hooks, std::chrono::milliseconds retryEvery)
+    : clientName_(clientName), hooks_(std::move(hooks)), retryEvery_(retryEvery) {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) return;
+    pa_threaded_mainloop_set_name(loop_, "orlina-pulse");
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+        pa_threaded_mainloop_free(loop_);
+        loop_ = nullptr;
+        return;
+    }
+    Lock lock(*this);
+    connect();
+}
+
+PulseConnection::~PulseConnection() {
+    if (!loop_) return;
+    {
+        Lock lock(*this);
+        if (retry_) pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+PulseConnection::Lock::Lock(PulseConnection& c) : loop_(c.loop_) {
+    if (loop_) pa_threaded_mainloop_lock(loop_);
+}
+
+PulseConnection::Lock::~Lock() {
+    if (loop_) pa_threaded_mainloop_unlock(loop_);
+}
+
+pa_context* PulseConnection::context() const {
+    return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY ? context_ : nullptr;
+}
+
+pa_context* PulseConnection::awaitReady(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (context_ && std::chrono::steady_clock::now() < deadline) {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        if (!PA_CONTEXT_IS_GOOD(state) || state == PA_CONTEXT_READY) break;
+        // The mainloop thread needs the lock to move the connection on.
+        pa_threaded_mainloop_unlock(loop_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        pa_threaded_mainloop_lock(loop_);
+    }
+    return context();
+}
+
+void PulseConnection::connect() {
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName_.c_str());
+    if (!context_) {
+        failed("cannot create a PulseAudio context");
+        return;
+    }
+    pa_context_set_state_callback(context_, onState, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        failed(pa_strerror(pa_context_errno(context_)));
+}
+
+void PulseConnection::failed(const std::string& why) {
+    if (hooks_.lost) hooks_.lost(why);
+    scheduleRetry();
+}
+
+void PulseConnection::scheduleRetry() {
+    if (retry_) return;
+    struct timeval when;
+    gettimeofday(&when, nullptr);
+    pa_timeval_add(&when, pa_usec_t(std::chrono::microseconds(retryEvery_).count()));
+    retry_ = pa_threaded_mainloop_get_api(loop_)->time_new(pa_threaded_mainloop_get_api(loop_), &when, onRetry, this);
+}
+
+void PulseConnection::onRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
+    auto& me = *static_cast<PulseConnection*>(self);
+    api->time_free(event);
+    me.retry_ = nullptr;
+    me.connect();
+}
+
+void PulseConnection::onState(pa_context* c, void* self) {
+    auto& me = *static_cast<PulseConnection*>(self);
+    switch (pa_context_get_state(c)) {
+        case PA_CONTEXT_READY:
+            if (me.hooks_.ready) me.hooks_.ready(c);
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            // The context is replaced by the retry, outside its own callback.
+            me.failed(pa_strerror(pa_context_errno(c)));
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace orlina

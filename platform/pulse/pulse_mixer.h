@@ -1,0 +1,50 @@
+// The speakers' volume: the PulseAudio default sink's volume, in the raw range 0..65535.
+//
+// Raw values and PulseAudio volumes are proportional (raw 65535 ~ PA_VOLUME_NORM), except that
+// the top step, from 65500 on, is exactly PA_VOLUME_NORM: a written 65500 is full volume and
+// reads back as 65535. Volumes above PA_VOLUME_NORM read as 65535.
+//
+// Nothing here waits for the server: a mainloop thread follows the default sink and keeps its
+// volume at hand, and writes are sent without waiting for an answer.
+#pragma once
+
+#include <pulse/introspect.h>
+#include <pulse/volume.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/mixer.h"
+#include "platform/pulse/pulse_connection.h"
+
+namespace orlina {
+
+class PulseMixer : public Mixer {
+public:
+    PulseMixer();
+    ~PulseMixer() override;
+
+    uint32_t getVolume() override;
+    int setVolume(uint32_t raw) override;
+
+    static pa_volume_t pulseFromRaw(uint32_t raw);
+    static uint32_t rawFromPulse(pa_volume_t volume);
+
+private:
+    void follow(pa_context* context);
+    void refresh(pa_context* context);
+    void forget();
+    static void onEvent(pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self);
+    static void onServerInfo(pa_context* c, const pa_server_info* info, void* self);
+    static void onSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self);
+
+    std::atomic<uint32_t> cached_{0};
+    // The default sink as last seen; mainloop lock held.
+    std::string sinkName_;
+    pa_cvolume sinkVolume_{};
+    bool haveSink_ = false;
+    PulseConnection connection_;  // last: its thread must stop before the rest goes
+};
+
+}  // namespace orlina

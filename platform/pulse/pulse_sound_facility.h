@@ -1,0 +1,76 @@
+// The sound facility on Linux: FLAC files decoded fully into memory, each sound played through a
+// PulseAudio stream of its own. Without a sound server a sound still "plays", silently, with a
+// position that follows the wall clock; one warning on stderr says so.
+//
+// A position asked beyond the end of a sound is taken as the end: the sound sits there, silent,
+// and reads its length as its position. A sound that has played to its end does the same.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "platform/pulse/pulse_connection.h"
+#include "platform/sound_facility.h"
+
+namespace orlina {
+
+class PulseSoundOutput;
+struct DecodedAudio;
+
+class PulseSoundFacility : public SoundFacility {
+public:
+    PulseSoundFacility();
+    ~PulseSoundFacility() override;
+
+    bool load(int sound, const std::string& path) override;
+    void play(int sound) override;
+    void pause(int sound) override;
+    void resume(int sound) override;
+    void stop(int sound) override;
+    void setVolume(int sound, int volume) override;
+    int64_t length(int sound) override;
+    int64_t position(int sound, SoundUnit unit) override;
+    void setPosition(int sound, int64_t value, SoundUnit unit) override;
+    bool exists(int sound) override;
+    void freeAll() override;
+    bool queueNext(int sound, const std::string& path) override;
+    void dropNext(int sound) override;
+    bool takeFollowOn(int sound) override;
+
+private:
+    enum class Run { Stopped, Playing, Paused };
+    using Clock = std::chrono::steady_clock;
+    struct Sound {
+        Sound();
+        ~Sound();
+        std::unique_ptr<DecodedAudio> audio;
+        int volume = 100;
+        Run run = Run::Stopped;
+        int64_t segmentStart = 0;  // frame the current stretch of playing began at
+        // Played time of a stretch without a stream, from the wall clock.
+        int64_t clockPlayedUs = 0;
+        Clock::time_point clockResumed;
+        // The file queued to follow; once played into, the sound before it, until the caller
+        // takes the follow-on (the stream no longer reads it, but dropNext brings it back).
+        // Declared before the stream, which reads them and so must go first.
+        std::unique_ptr<DecodedAudio> queued;
+        std::unique_ptr<DecodedAudio> previous;
+        bool followedOn = false;
+        std::unique_ptr<PulseSoundOutput> output;
+    };
+
+    Sound* find(int sound);
+    int64_t framePosition(Sound& s);
+    // Starts a new stretch at `frame` in the given state, with a fresh stream when it sounds.
+    void startSegment(Sound& s, int64_t frame, Run run);
+    // A stream that died hands its place over to the wall clock.
+    void takeOverFromDeadOutput(Sound& s);
+    // Once the stream has played past the sound's end into the queued file, that file is the sound.
+    void moveOnIfPlayedPast(Sound& s);
+
+    std::map<int, std::unique_ptr<Sound>> sounds_;
+    PulseConnection connection_;  // last: its thread must stop before the sounds go
+};
+
+}  // namespace orlina
