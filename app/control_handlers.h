@@ -1,7 +1,7 @@
 // The handlers of the main window's controls and the keyboard's media keys.
 #pragma once
 
-#include "app/track_press_pairing.h"
+#include "core/track_press_pairing.h"
 
 namespace orlina {
 

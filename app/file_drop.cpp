@@ -1,7 +1,8 @@
 #include "app/file_drop.h"
 
 #include "app/load_dialog.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "platform/file_uri.h"
 #include "platform/platform.h"
 #include "playback/movie_mode.h"

@@ -5,16 +5,20 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/limits.h"
+#include "core/player_state.h"
 #include "features/fade_in.h"
 #include "features/fade_out.h"
 #include "features/volume.h"
 #include "media/header_scan.h"
 #include "media/id3v1_tag.h"
+#include "platform/platform.h"
+#include "platform/toolkit.h"
+#include "playback/device_numbers.h"
 #include "playback/flac_mode.h"
 #include "playback/media_channel.h"
 #include "playback/movie_mode.h"
-#include "platform/platform.h"
 #include "playlist/playlist.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"

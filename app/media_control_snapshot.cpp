@@ -7,10 +7,12 @@
 #include <fstream>
 #include <string>
 
-#include "app/player_state.h"
 #include "app/track_loader.h"
-#include "playback/media_channel.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "platform/platform.h"
+#include "playback/device_numbers.h"
+#include "playback/media_channel.h"
 
 namespace orlina {
 

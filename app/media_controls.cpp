@@ -6,8 +6,10 @@
 #include "app/control_handlers.h"
 #include "app/load_dialog.h"
 #include "app/media_control_snapshot.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
 
 namespace orlina {
 

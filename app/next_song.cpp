@@ -2,11 +2,13 @@
 
 #include <string>
 
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "features/section_repeat.h"
+#include "platform/platform.h"
+#include "playback/device_numbers.h"
 #include "playback/flac_mode.h"
 #include "playback/media_channel.h"
-#include "platform/platform.h"
 #include "playlist/playlist.h"
 
 namespace orlina {

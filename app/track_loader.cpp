@@ -5,15 +5,18 @@
 #include <climits>
 #include <vector>
 
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/limits.h"
+#include "core/player_state.h"
 #include "features/fade_in.h"
 #include "features/fade_out.h"
 #include "features/section_repeat.h"
 #include "features/volume.h"
 #include "media/header_scan.h"
 #include "media/id3v1_tag.h"
-#include "playback/media_channel.h"
 #include "platform/platform.h"
+#include "playback/device_numbers.h"
+#include "playback/media_channel.h"
 #include "playlist/playlist.h"
 #include "ui/display_format.h"
 

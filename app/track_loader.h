@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/controls.h"
+
 namespace orlina {
 
 // CrossFade is auto-next's start of the next song while the song before fades out on channel 2:

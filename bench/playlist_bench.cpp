@@ -9,9 +9,9 @@
 #include <fstream>
 #include <random>
 
-#include "app/constants.h"
-#include "app/player_state.h"
 #include "bench/peer_timing.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "playlist/playlist.h"
 #include "tests/doubles/simple_doubles.h"
 

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/player_state.h"
 #include "app/track_loader.h"
+#include "core/controls.h"
+#include "core/limits.h"
+#include "core/player_state.h"
 #include "features/fade_out.h"
 #include "features/section_repeat.h"
-#include "playback/media_channel.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
+#include "playback/device_numbers.h"
+#include "playback/media_channel.h"
 #include "ui/display_format.h"
 
 namespace orlina {

@@ -1,8 +1,13 @@
 #include "features/fade_in.h"
 
-#include "app/player_state.h"
-#include "playback/media_channel.h"
+#include "core/controls.h"
+#include "core/limits.h"
+#include "core/player_state.h"
+#include "features/fade_timer.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
+#include "playback/device_numbers.h"
+#include "playback/media_channel.h"
 #include "ui/display_format.h"
 
 namespace orlina {

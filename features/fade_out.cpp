@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/limits.h"
+#include "core/player_state.h"
 #include "features/cross_fade.h"
+#include "features/fade_timer.h"
 #include "features/section_repeat.h"
-#include "playback/media_channel.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
+#include "playback/device_numbers.h"
+#include "playback/media_channel.h"
 #include "ui/display_format.h"
 
 namespace orlina {

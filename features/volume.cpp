@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <string>
 
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/limits.h"
+#include "core/player_state.h"
 #include "features/fade_out.h"
-#include "playback/movie_mode.h"
 #include "platform/platform.h"
+#include "playback/device_numbers.h"
+#include "playback/movie_mode.h"
 #include "settings/settings_file.h"
 #include "ui/skin_images.h"
 

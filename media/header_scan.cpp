@@ -14,8 +14,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "media/xing_search.h"
 #include "platform/platform.h"
 

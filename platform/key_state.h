@@ -3,6 +3,15 @@
 
 namespace orlina {
 
+// The keyboard's media keys, by their Windows virtual-key codes.
+enum MediaKey : int {
+    VkVolumeMute = 173,
+    VkVolumeDown = 174,
+    VkVolumeUp = 175,
+    VkMediaNextTrack = 176,
+    VkMediaPrevTrack = 177,
+};
+
 class KeyState {
 public:
     virtual ~KeyState() = default;

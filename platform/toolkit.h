@@ -10,6 +10,42 @@
 
 namespace orlina {
 
+// Event codes and event types.
+constexpr int ControlEvent = 13100;
+constexpr int TimerEvent = 13110;
+constexpr int CloseEvent = 13116;
+// Files dropped onto a window; the toolkit's droppedText() holds what was dropped.
+constexpr int DropEvent = 13120;
+constexpr int EventLeftClick = 0;  // also check box click, list change, slider move
+constexpr int EventRightClick = 1;
+constexpr int EventDoubleClick = 2;
+constexpr int EventSpinUp = 1;
+constexpr int EventSpinDown = -1;
+
+// Fonts.
+constexpr int FontInfo = 1;
+constexpr int FontListCount = 5;
+constexpr int FontBanner = 10;
+constexpr int FontItalic = 512;
+constexpr int FontBold = 256;
+
+// Window style bits, as the Windows constants the layout names.
+constexpr uint32_t StyleCaption = 0x00C00000;
+constexpr uint32_t StyleSysMenu = 0x00080000;
+constexpr uint32_t StyleMinimizeBox = 0x00020000;
+constexpr uint32_t StyleSizeBorder = 0x00040000;
+
+// Colours as 0xRRGGBB.
+constexpr uint32_t rgb(int r, int g, int b) {
+    return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+}
+constexpr uint32_t WindowGrey = rgb(240, 240, 240);
+constexpr uint32_t Blue = rgb(0, 0, 255);
+constexpr uint32_t White = rgb(255, 255, 255);
+constexpr uint32_t Red = rgb(255, 0, 0);
+constexpr uint32_t Green = rgb(0, 255, 0);
+constexpr uint32_t Black = rgb(0, 0, 0);
+
 struct ToolkitEvent {
     int code = 0;    // 0 none, ControlEvent, TimerEvent, CloseEvent or DropEvent
     int object = 0;  // control number, timer number or window number

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/limits.h"
+#include "core/player_state.h"
 #include "features/volume.h"
-#include "playback/media_channel.h"
 #include "platform/platform.h"
+#include "playback/device_numbers.h"
+#include "playback/media_channel.h"
 #include "playlist/playlist.h"
 #include "ui/display_format.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/player_state.h"
+#include "core/player_state.h"
 
 namespace orlina {
 

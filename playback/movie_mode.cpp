@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cmath>
 
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "features/volume.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
+#include "playback/device_numbers.h"
 #include "playback/media_channel.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/limits.h"
+#include "core/player_state.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
 #include "playlist/name_order.h"
 #include "playlist/playlist.h"
 #include "ui/display_format.h"

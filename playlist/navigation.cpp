@@ -1,7 +1,7 @@
 // Moving through the playlist: the current song's slot, the next and previous song, the
 // shuffle pick, the highlight in PlaylistList and the format badge.
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "platform/platform.h"
 #include "playlist/playlist.h"
 #include "ui/skin_images.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/player_state.h"
+#include "core/player_state.h"
 #include "platform/file_write.h"
 
 namespace orlina {

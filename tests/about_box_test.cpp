@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
+#include "features/fade_timer.h"
+#include "platform/toolkit.h"
 #include "tests/doubles/simple_doubles.h"
 #include "ui/about_box.h"
 #include "ui/skin_images.h"

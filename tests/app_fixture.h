@@ -11,7 +11,7 @@
 
 #include "app/main_loop.h"
 #include "app/player.h"
-#include "app/player_state.h"
+#include "core/player_state.h"
 #include "tests/doubles/simple_doubles.h"
 
 namespace orlina::testing {

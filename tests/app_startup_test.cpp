@@ -1,8 +1,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/controls.h"
 #include "settings/settings_file.h"
 #include "tests/app_fixture.h"
+#include "ui/skin_images.h"
 
 namespace orlina::testing {
 

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/controls.h"
+#include "platform/toolkit.h"
+#include "playback/device_numbers.h"
 #include "tests/app_fixture.h"
 
 namespace orlina::testing {

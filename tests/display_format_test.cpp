@@ -3,8 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
+#include "platform/toolkit.h"
 #include "tests/doubles/simple_doubles.h"
 #include "ui/display_format.h"
 

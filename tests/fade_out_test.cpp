@@ -2,8 +2,12 @@
 // each pass shows the volume the fades give for that moment of the song.
 #include <algorithm>
 
+#include "core/controls.h"
 #include "features/fade_out.h"
+#include "features/fade_timer.h"
 #include "features/volume.h"
+#include "platform/key_state.h"
+#include "platform/toolkit.h"
 #include "tests/app_fixture.h"
 
 namespace orlina::testing {

@@ -1,10 +1,15 @@
 #include <algorithm>
 
 #include "app/control_handlers.h"
+#include "core/controls.h"
 #include "features/fade_in.h"
+#include "features/fade_timer.h"
 #include "features/section_repeat.h"
 #include "features/volume.h"
+#include "platform/key_state.h"
+#include "platform/toolkit.h"
 #include "tests/app_fixture.h"
+#include "ui/skin_images.h"
 
 namespace orlina::testing {
 

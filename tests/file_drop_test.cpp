@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/controls.h"
 #include "platform/file_uri.h"
 #include "tests/app_fixture.h"
 

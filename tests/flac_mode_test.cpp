@@ -1,5 +1,7 @@
 #include <fstream>
 
+#include "core/controls.h"
+#include "playback/device_numbers.h"
 #include "tests/app_fixture.h"
 
 namespace orlina::testing {

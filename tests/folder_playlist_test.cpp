@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <set>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
+#include "platform/toolkit.h"
 #include "playlist/name_order.h"
 #include "playlist/playlist.h"
 #include "tests/doubles/simple_doubles.h"

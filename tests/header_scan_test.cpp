@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "media/header_scan.h"
 #include "media/xing_search.h"
 #include "tests/doubles/simple_doubles.h"

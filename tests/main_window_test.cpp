@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
+#include "platform/toolkit.h"
 #include "tests/doubles/simple_doubles.h"
 #include "ui/main_window.h"
 #include "ui/skin_images.h"

@@ -3,8 +3,8 @@
 #include <deque>
 #include <map>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "playlist/playlist.h"
 #include "playlist/random_draw.h"
 #include "tests/doubles/simple_doubles.h"

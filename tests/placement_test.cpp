@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "tests/doubles/simple_doubles.h"
 #include "ui/placement.h"
 #include "ui/skin_images.h"

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/player_state.h"
+#include "core/player_state.h"
 
 namespace orlina {
 

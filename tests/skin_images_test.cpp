@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
 #include "assets/skin_data.h"
 #include "tests/doubles/simple_doubles.h"
 #include "ui/skin_images.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/fltk/fltk_widgets.h"
+#include "platform/toolkit.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/toolkit_gui_support.h"
 

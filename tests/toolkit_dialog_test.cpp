@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/constants.h"
+#include "core/controls.h"
 #include "platform/fltk/fltk_file_filter.h"
 #include "platform/fltk/fltk_toolkit.h"
+#include "platform/toolkit.h"
 #include "tests/toolkit_gui_support.h"
 
 namespace orlina::testing {

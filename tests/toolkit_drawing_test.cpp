@@ -9,8 +9,9 @@
 
 #include <string>
 
-#include "app/constants.h"
+#include "core/controls.h"
 #include "platform/fltk/fltk_toolkit.h"
+#include "platform/toolkit.h"
 #include "tests/toolkit_gui_support.h"
 
 // FLTK's current Xft font; exported, declared only for FLTK's own sources.

@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/constants.h"
+#include "core/controls.h"
+#include "features/fade_timer.h"
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/linux/unix_instance_lock.h"
+#include "platform/toolkit.h"
 #include "tests/toolkit_gui_support.h"
 
 namespace orlina::testing {

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/constants.h"
-#include "platform/linux/display_scale.h"
+#include "core/controls.h"
 #include "platform/fltk/fltk_toolkit.h"
+#include "platform/linux/display_scale.h"
+#include "platform/toolkit.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/toolkit_gui_support.h"
 

@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/constants.h"
+#include "core/controls.h"
 #include "platform/fltk/fltk_toolkit.h"
+#include "platform/toolkit.h"
 #include "tests/toolkit_gui_support.h"
 
 namespace orlina::testing {

@@ -3,6 +3,8 @@
 
 #include "app/control_handlers.h"
 #include "app/track_loader.h"
+#include "core/controls.h"
+#include "platform/key_state.h"
 #include "tests/app_fixture.h"
 
 namespace orlina::testing {

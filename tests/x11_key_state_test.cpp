@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/constants.h"
+#include "platform/key_state.h"
 #include "platform/linux/x11_key_state.h"
 
 namespace orlina {

@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
 #include "settings/settings_file.h"
 #include "ui/skin_images.h"
 

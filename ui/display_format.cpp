@@ -4,9 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
 
 namespace orlina {
 

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
 #include "ui/skin_images.h"
 
 namespace orlina {

@@ -2,8 +2,8 @@
 // and grown or shrunk between the compact and the advanced view.
 #include "ui/placement.h"
 
-#include "app/constants.h"
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "platform/platform.h"
 #include "ui/skin_images.h"
 

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "app/constants.h"
 #include "assets/skin_data.h"
 #include "platform/platform.h"
+#include "platform/toolkit.h"
 
 namespace orlina {
 

@@ -1,7 +1,6 @@
 // SkinImages: the decoded skin images' handles by image number.
 #include <array>
 
-#include "app/constants.h"
 #include "ui/skin_images.h"
 
 namespace orlina {

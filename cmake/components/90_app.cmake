@@ -17,7 +17,7 @@ add_library(orlina_app STATIC
   app/next_song.cpp
   app/media_controls.cpp
   app/media_control_snapshot.cpp
-  app/track_press_pairing.cpp
+  core/track_press_pairing.cpp
   features/volume.cpp
   features/fade_in.cpp
   features/fade_out.cpp

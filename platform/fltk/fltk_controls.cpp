@@ -1,11 +1,12 @@
 // The eight control kinds: creation on the window opened last, states, texts, colours, lists.
 #include <FL/Fl.H>
 
-#include "platform/linux/display_scale.h"
-#include "platform/linux/display_text.h"
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/fltk/fltk_widgets.h"
 #include "platform/fltk/fltk_window.h"
+#include "platform/linux/display_scale.h"
+#include "platform/linux/display_text.h"
+#include "platform/toolkit.h"
 
 namespace orlina {
 

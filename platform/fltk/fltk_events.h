@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "app/constants.h"
 #include "platform/toolkit.h"
 
 namespace orlina::fltk {

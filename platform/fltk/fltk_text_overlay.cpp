@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/constants.h"
-#include "platform/linux/display_scale.h"
-#include "platform/linux/display_text.h"
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/fltk/fltk_widgets.h"
 #include "platform/fltk/fltk_window.h"
+#include "platform/linux/display_scale.h"
+#include "platform/linux/display_text.h"
+#include "platform/toolkit.h"
 
 namespace orlina {
 

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/constants.h"
-#include "platform/linux/display_scale.h"
-#include "platform/linux/display_text.h"
 #include "platform/fltk/fltk_widgets.h"
 #include "platform/fltk/fltk_window.h"
 #include "platform/fltk/x11_window_props.h"
+#include "platform/linux/display_scale.h"
+#include "platform/linux/display_text.h"
+#include "platform/toolkit.h"
 
 namespace orlina {
 

@@ -12,6 +12,7 @@
 
 #include "platform/linux/display_scale.h"
 #include "platform/linux/display_text.h"
+#include "platform/toolkit.h"
 
 namespace orlina::fltk {
 

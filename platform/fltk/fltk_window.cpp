@@ -1,4 +1,5 @@
 #include "platform/fltk/fltk_window.h"
+#include "platform/toolkit.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>

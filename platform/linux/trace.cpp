@@ -1,11 +1,11 @@
 #include "platform/linux/trace.h"
+#include "platform/toolkit.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
 
-#include "app/constants.h"
 
 namespace orlina {
 

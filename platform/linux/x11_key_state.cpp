@@ -1,10 +1,10 @@
 #include "platform/linux/x11_key_state.h"
+#include "platform/key_state.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
-#include "app/constants.h"
 
 namespace orlina {
 

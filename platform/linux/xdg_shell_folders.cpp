@@ -1,8 +1,8 @@
 #include "platform/linux/xdg_shell_folders.h"
+#include "platform/shell_folder_id.h"
 
 #include <cstdlib>
 
-#include "app/constants.h"
 
 namespace orlina {
 

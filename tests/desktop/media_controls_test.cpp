@@ -6,6 +6,9 @@
 #include <iterator>
 
 #include "app/media_control_snapshot.h"
+#include "core/controls.h"
+#include "platform/key_state.h"
+#include "playback/device_numbers.h"
 #include "tests/app_fixture.h"
 
 namespace orlina::testing {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/controls.h"
 #include "tests/desktop/private_bus.h"
 
 #ifndef ORLINA_PLAYER_BINARY

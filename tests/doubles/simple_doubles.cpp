@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/player_state.h"
+#include "core/player_state.h"
 
 namespace orlina::testing {
 

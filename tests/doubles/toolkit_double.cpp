@@ -1,4 +1,5 @@
 #include "tests/doubles/toolkit_double.h"
+#include "platform/toolkit.h"
 
 #include <algorithm>
 

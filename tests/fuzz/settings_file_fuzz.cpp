@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/player_state.h"
+#include "core/player_state.h"
 #include "settings/settings_file.h"
 
 namespace {

@@ -6,8 +6,11 @@
 
 #include <unistd.h>
 
-#include "app/player_state.h"
+#include "core/controls.h"
+#include "core/player_state.h"
 #include "features/volume.h"
+#include "platform/toolkit.h"
+#include "playback/device_numbers.h"
 #include "playback/movie_mode.h"
 #include "settings/settings_file.h"
 #include "tests/doubles/simple_doubles.h"

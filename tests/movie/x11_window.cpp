@@ -1,4 +1,5 @@
 #include "tests/movie/x11_window.h"
+#include "platform/toolkit.h"
 
 // gtest first: Xlib defines None as a macro.
 #include <gtest/gtest.h>

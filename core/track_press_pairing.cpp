@@ -1,4 +1,4 @@
-#include "app/track_press_pairing.h"
+#include "core/track_press_pairing.h"
 
 namespace orlina {
 

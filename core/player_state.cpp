@@ -1,4 +1,4 @@
-#include "app/player_state.h"
+#include "core/player_state.h"
 
 namespace orlina {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/track_press_pairing.h"
+#include "core/limits.h"
+#include "core/track_press_pairing.h"
 
 namespace orlina {
 
