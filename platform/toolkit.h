@@ -1,6 +1,16 @@
 // The window and control toolkit the player's logic draws its screens with.
-// Windows, controls, timers, images and fonts are addressed by numbers the caller chooses.
-// Every call comes from the main thread. Setting a state from code never produces an event.
+//
+// Contract for a backend:
+//  - Mandatory: every pure virtual call below. Windows, controls, timers, images and fonts are
+//    addressed by numbers the caller chooses; an unknown number does nothing and reads 0.
+//  - Every call comes from the main thread, and no call blocks except the dialogs, which run
+//    the toolkit's own loop until answered. Setting a state from code never produces an event;
+//    only the user's actions, timers, closes and drops do, one per pollEvent().
+//  - Geometry is in the player's logical pixels: a backend that draws at a larger scale (HiDPI)
+//    converts on the way in and out.
+//  - Optional, with defaults that do nothing: setDropFilter/droppedText (a toolkit without drag
+//    and drop refuses every drop) and closeDialogs (a toolkit whose dialogs never hold the main
+//    thread needs nothing).
 #pragma once
 
 #include <cstddef>
