@@ -13,19 +13,20 @@
 #include "app/player.h"
 #include "core/player_state.h"
 #include "tests/doubles/simple_doubles.h"
+#include "tests/fixtures/scratch_folder.h"
 
 namespace orlina::testing {
 
 class PlayerFixture : public ::testing::Test {
 protected:
     TestPlatform platform;
+    ScratchFolder scratch;
     std::filesystem::path root;
     std::filesystem::path songs;
     std::filesystem::path previousFolder = std::filesystem::current_path();
 
     void SetUp() override {
-        char pattern[] = "/tmp/orlina-app-XXXXXX";
-        root = mkdtemp(pattern);
+        root = scratch.path();
         songs = root / "songs";
         std::filesystem::create_directories(songs);
         std::filesystem::create_directories(root / "config");
@@ -35,7 +36,6 @@ protected:
 
     void TearDown() override {
         std::filesystem::current_path(previousFolder);
-        std::filesystem::remove_all(root);
     }
 
     // A song file the device double can play (length in ms), with an optional ID3v1 title.

@@ -20,6 +20,7 @@
 
 #include "core/controls.h"
 #include "tests/fixtures/private_bus.h"
+#include "tests/fixtures/scratch_folder.h"
 
 #ifndef ORLINA_PLAYER_BINARY
 #error "ORLINA_PLAYER_BINARY names the player binary under test"
@@ -82,17 +83,15 @@ void requireTools(const std::vector<std::string>& tools) {
 
 class MprisPlayerTest : public ::testing::Test {
 protected:
+    orlina::testing::ScratchFolder scratch;
     fs::path dir;
     fs::path trace;
 
     void SetUp() override {
         requireTools({"sox", "lame", "playerctl", "xdotool", "xwininfo", "dbus-daemon", "busctl"});
-        char pattern[] = "/tmp/orlina-mpris-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = scratch.path();
         trace = dir / "trace.txt";
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Three songs of their own tone, each with an ID3v1 title appended by hand.
     void makeSongs() {

@@ -16,6 +16,7 @@
 
 #include "core/player_state.h"
 #include "settings/settings_file.h"
+#include "tests/fixtures/scratch_folder.h"
 
 namespace orlina {
 namespace {
@@ -49,9 +50,7 @@ class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
         resetPlayerState();
-        char pattern[] = "/tmp/orlina-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        base = pattern;
+        base = scratch.path();
         folder = base + "/DI3Vavadi/";
         file = folder + SettingsFileName;
         ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
@@ -59,8 +58,8 @@ protected:
     }
     void TearDown() override {
         std::error_code ignored;
+        // The scratch folder can only be removed once the test's locked folder opens again.
         fs::permissions(folder, fs::perms::owner_all, ignored);
-        fs::remove_all(base, ignored);
         resetPlayerState();
     }
     void setRecord(int64_t volume, int64_t autoNext, int64_t x, int64_t y, const std::string& last) {
@@ -74,6 +73,7 @@ protected:
         EXPECT_EQ(entriesOf(folder), std::set<std::string>{SettingsFileName}) << "a temporary file remained";
     }
 
+    orlina::testing::ScratchFolder scratch;
     std::string base, folder, file;
 };
 

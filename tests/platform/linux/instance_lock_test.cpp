@@ -13,6 +13,7 @@
 
 #include "platform/linux/unix_instance_lock.h"
 #include "platform/linux/xdg_shell_folders.h"
+#include "tests/fixtures/scratch_folder.h"
 
 namespace orlina {
 
@@ -20,11 +21,11 @@ namespace {
 
 class InstanceLockTest : public ::testing::Test {
 protected:
+    orlina::testing::ScratchFolder scratch;
     std::filesystem::path dir;
     std::string oldRuntime;
     void SetUp() override {
-        char pattern[] = "/tmp/orlina-lock-XXXXXX";
-        dir = mkdtemp(pattern);
+        dir = scratch.path();
         const char* r = getenv("XDG_RUNTIME_DIR");
         oldRuntime = r ? r : "";
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
@@ -32,7 +33,6 @@ protected:
     void TearDown() override {
         if (oldRuntime.empty()) unsetenv("XDG_RUNTIME_DIR");
         else setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-        std::filesystem::remove_all(dir);
     }
     bool readable(int fd) {
         pollfd p{fd, POLLIN, 0};
