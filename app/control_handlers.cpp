@@ -42,6 +42,13 @@ void onPositionSlider() {
     if (movie()) moviePositionSlider();
 }
 
+// The volume slider sets the movie's sound in movie mode; the song and FLAC branches are the
+// volume feature's.
+void onVolumeSlider() {
+    if (movie()) movieSongVolumeSlider();
+    onSongVolumeSlider();
+}
+
 void onPlayButton() {
     PlayerState& s = state();
     if (music()) {
@@ -140,7 +147,7 @@ void dispatchControlEvent(int control, int eventType) {
     const bool leftClick = eventType == EventLeftClick;
     switch (control) {
         case PositionSlider: onPositionSlider(); break;
-        case SongVolumeSlider: onSongVolumeSlider(); break;
+        case SongVolumeSlider: onVolumeSlider(); break;
         case SystemVolumeSlider: onSystemVolumeSlider(); break;
         case PlayButton: if (leftClick) onPlayButton(); break;
         case PauseButton: if (leftClick) onPauseButton(); break;

@@ -22,6 +22,7 @@
 #include "playlist/playlist.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"
+#include "ui/format_badge.h"
 
 namespace orlina {
 

@@ -24,6 +24,7 @@
 #include "playlist/playlist.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"
+#include "ui/format_badge.h"
 #include "ui/main_window.h"
 #include "ui/skin_images.h"
 

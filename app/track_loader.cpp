@@ -19,6 +19,7 @@
 #include "playback/media_channel.h"
 #include "playlist/playlist.h"
 #include "ui/display_format.h"
+#include "ui/format_badge.h"
 
 namespace orlina {
 

@@ -6,7 +6,6 @@
 
 #include "core/controls.h"
 #include "core/player_state.h"
-#include "features/volume.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
 #include "playback/device_numbers.h"

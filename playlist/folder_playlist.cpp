@@ -17,7 +17,6 @@
 #include "platform/toolkit.h"
 #include "playlist/name_order.h"
 #include "playlist/playlist.h"
-#include "ui/display_format.h"
 
 namespace orlina {
 
@@ -89,6 +88,12 @@ std::string listItemText(const std::string& name) {
     return item;
 }
 
+// The count of songs, drawn straight onto the main window above the list.
+void drawListCount(int64_t count) {
+    toolkit().drawText(MainWindow, 610, 0, "Playlist Entries:" + std::to_string(count), FontListCount, Blue,
+                       WindowGrey);
+}
+
 void fillList(const std::vector<std::string>& names) {
     toolkit().clearList(PlaylistList);
     for (const std::string& name : names) toolkit().addListItem(PlaylistList, listItemText(name));
@@ -150,7 +155,7 @@ void buildPlaylist(const std::string& path) {
         else if (!s.entries[i].empty()) s.entries[i].clear();
     }
 
-    drawListCount("Playlist Entries:" + std::to_string(s.playlistCount), FontListCount, Blue, WindowGrey);
+    drawListCount(s.playlistCount);
 
     // An empty build empties the list, so that it never offers songs that are not there.
     if (names.empty()) {

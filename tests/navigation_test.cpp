@@ -8,6 +8,7 @@
 #include "playlist/playlist.h"
 #include "playlist/random_draw.h"
 #include "tests/doubles/simple_doubles.h"
+#include "ui/format_badge.h"
 #include "ui/skin_images.h"
 
 namespace orlina {

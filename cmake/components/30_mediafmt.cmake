@@ -2,7 +2,7 @@
 add_library(orlina_media STATIC media/header_scan.cpp media/id3v1_tag.cpp)
 target_link_libraries(orlina_media PUBLIC orlina_state)
 
-add_library(orlina_display STATIC ui/display_format.cpp)
+add_library(orlina_display STATIC ui/display_format.cpp ui/format_badge.cpp)
 target_link_libraries(orlina_display PUBLIC orlina_state)
 
 orlina_add_test(NAME header_scan_test SOURCES tests/header_scan_test.cpp LIBS orlina_media orlina_doubles LABELS logic)

@@ -21,6 +21,7 @@ add_library(orlina_app STATIC
   features/volume.cpp
   features/fade_in.cpp
   features/fade_out.cpp
+  features/fade_levels.cpp
   features/cross_fade.cpp
   features/section_repeat.cpp
   playback/flac_mode.cpp)
