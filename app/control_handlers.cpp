@@ -174,7 +174,7 @@ void dispatchControlEvent(int control, int eventType) {
         case LoadMovieButton: if (leftClick) loadMovie(); break;
         case PlaylistList: if (leftClick) onPlaylistList(); break;
         case ShuffleCheck: onShuffleCheck(); break;
-        case CenterCheck: state().centerEnabled = toolkit().state(CenterCheck) == 1 ? 1 : 0; break;
+        case CenterCheck: state().centerEnabled = toolkit().state(CenterCheck) == 1; break;
         case FadeInCheck: onFadeInCheck(eventType); break;
         case FadeOutCheck: onFadeOutCheck(eventType); break;
         case XFadeCheck: onXFadeCheck(eventType); break;

@@ -94,7 +94,7 @@ int64_t crossFadeInLevel(int64_t volume, int64_t position) {
 
 void onXFadeCheck(int eventType) {
     if (eventType != EventLeftClick) return;
-    state().crossFadeEnabled = toolkit().state(XFadeCheck) != 0 ? 1 : 0;
+    state().crossFadeEnabled = toolkit().state(XFadeCheck) != 0;
 }
 
 }  // namespace orlina

@@ -128,7 +128,7 @@ void endFades() {
 
 void onFadeOutCheck(int eventType) {
     if (eventType != EventLeftClick) return;
-    state().fadeOutEnabled = toolkit().state(FadeOutCheck) != 0 ? 1 : 0;
+    state().fadeOutEnabled = toolkit().state(FadeOutCheck) != 0;
 }
 
 }  // namespace orlina

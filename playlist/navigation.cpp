@@ -63,6 +63,6 @@ std::string previousEntry() {
     return takeSlot(slot);
 }
 
-void onShuffleCheck() { state().shuffleEnabled = toolkit().state(ShuffleCheck) == 1 ? 1 : 0; }
+void onShuffleCheck() { state().shuffleEnabled = toolkit().state(ShuffleCheck) == 1; }
 
 }  // namespace orlina
