@@ -42,6 +42,13 @@ void onPositionSlider() {
     if (movie()) moviePositionSlider();
 }
 
+// The volume slider sets the movie's sound in movie mode; the song and FLAC branches are the
+// volume feature's.
+void onVolumeSlider() {
+    if (movie()) movieSongVolumeSlider();
+    onSongVolumeSlider();
+}
+
 void onPlayButton() {
     PlayerState& s = state();
     if (music()) {
@@ -140,7 +147,7 @@ void dispatchControlEvent(int control, int eventType) {
     const bool leftClick = eventType == EventLeftClick;
     switch (control) {
         case PositionSlider: onPositionSlider(); break;
-        case SongVolumeSlider: onSongVolumeSlider(); break;
+        case SongVolumeSlider: onVolumeSlider(); break;
         case SystemVolumeSlider: onSystemVolumeSlider(); break;
         case PlayButton: if (leftClick) onPlayButton(); break;
         case PauseButton: if (leftClick) onPauseButton(); break;
@@ -167,7 +174,7 @@ void dispatchControlEvent(int control, int eventType) {
         case LoadMovieButton: if (leftClick) loadMovie(); break;
         case PlaylistList: if (leftClick) onPlaylistList(); break;
         case ShuffleCheck: onShuffleCheck(); break;
-        case CenterCheck: state().centerEnabled = toolkit().state(CenterCheck) == 1 ? 1 : 0; break;
+        case CenterCheck: state().centerEnabled = toolkit().state(CenterCheck) == 1; break;
         case FadeInCheck: onFadeInCheck(eventType); break;
         case FadeOutCheck: onFadeOutCheck(eventType); break;
         case XFadeCheck: onXFadeCheck(eventType); break;

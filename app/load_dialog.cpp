@@ -2,12 +2,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/controls.h"
 #include "core/limits.h"
+#include "core/paths.h"
 #include "core/player_state.h"
+#include "core/texts.h"
 #include "features/fade_in.h"
 #include "features/fade_out.h"
 #include "features/volume.h"
@@ -22,6 +21,7 @@
 #include "playlist/playlist.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"
+#include "ui/format_badge.h"
 
 namespace orlina {
 
@@ -56,8 +56,8 @@ void openChosenSong() {
         s.musicActive = 1;
         showFileLine(s.currentFile);
         s.tagTitle = readTagField("titel", s.currentFile);
-        toolkit().setWindowTitle(MainWindow, s.tagTitle.empty() ? "Korvane Orlina Player V0.805 No MP3Tag available"
-                                                                : "Playing: " + s.tagTitle);
+        toolkit().setWindowTitle(MainWindow, s.tagTitle.empty() ? NoTagTitle
+                                                                : PlayingTitlePrefix + s.tagTitle);
         if (s.paused == 1) {
             bannerResumed();
             s.paused = 0;
@@ -70,7 +70,7 @@ void openChosenSong() {
     } else {
         toolkit().setText(InfoText, "File");
         // The title no longer names the song that played before: that song is closed now.
-        toolkit().setWindowTitle(MainWindow, "Korvane Orlina Player V0.805");
+        toolkit().setWindowTitle(MainWindow, PlainTitle);
     }
     if (channel::queryMode(ChannelNumber) == ModeNone) {
         toolkit().setText(InfoText, CantPlayChosenNotice);
@@ -93,13 +93,6 @@ void finishLoad(bool chosen) {
 }
 
 }  // namespace
-
-std::string lowerEnding(const std::string& path) {
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail;
-}
 
 std::string folderPart(const std::string& path) {
     size_t slash = path.rfind('/');

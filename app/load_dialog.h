@@ -13,8 +13,6 @@ void loadMusicButton(int eventType);
 // path is a cancelled dialog, which changes nothing.
 void loadMusicFile(const std::string& path);
 
-// The last four characters of a path, lower-cased (the whole path when it is shorter).
-std::string lowerEnding(const std::string& path);
 // The folder part of a path: up to and including its last '/', empty when it has none.
 std::string folderPart(const std::string& path);
 

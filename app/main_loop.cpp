@@ -97,7 +97,7 @@ bool runPass() {
     repeatStep();
     abCheck();
     endOfSongStep();
-    fadeOutDuty();
+    if (fadeOutDuty() == FadeOutcome::StartNextSong) loadTrack(LoadSite::CrossFade);
     if (s.eventCode == CloseEvent) {
         s.quitRequested = 1;
     } else if (s.eventCode == ControlEvent) {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/track_loader.h"
 #include "core/controls.h"
+#include "core/paths.h"
 #include "core/player_state.h"
 #include "platform/platform.h"
 #include "playback/device_numbers.h"

@@ -11,7 +11,9 @@
 #include "app/track_loader.h"
 #include "core/controls.h"
 #include "core/limits.h"
+#include "core/paths.h"
 #include "core/player_state.h"
+#include "core/texts.h"
 #include "features/section_repeat.h"
 #include "features/volume.h"
 #include "media/id3v1_tag.h"
@@ -24,6 +26,7 @@
 #include "playlist/playlist.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"
+#include "ui/format_badge.h"
 #include "ui/main_window.h"
 #include "ui/skin_images.h"
 
@@ -33,7 +36,6 @@ namespace {
 
 constexpr const char* MutexName = "orlina";
 constexpr const char* ActivateMessageName = "WM_ACTIVATEOLDINST_PB";
-constexpr const char* PlainTitle = "Korvane Orlina Player V0.805";
 
 bool isMovieEnding(const std::string& e) { return e == ".mpg" || e == ".avi" || e == ".wmv" || e == ".mov"; }
 bool isSongEnding(const std::string& e) { return e == ".mp3" || e == ".wav" || e == ".aif" || e == ".ogg"; }
@@ -107,7 +109,7 @@ void firstControlStates() {
     tk.setState(AutoNextCheck, s.autoNext == 1 ? 1 : 0);
     showFileLine(s.currentFile);
     s.tagTitle = readTagField("titel", s.currentFile);
-    tk.setWindowTitle(MainWindow, s.tagTitle.empty() ? PlainTitle : "Playing: " + s.tagTitle);
+    tk.setWindowTitle(MainWindow, s.tagTitle.empty() ? PlainTitle : PlayingTitlePrefix + s.tagTitle);
     s.quitRequested = 0;
     showSongVolume(s.musicActive == 1 || s.flacActive == 1 ? s.songVolume : 100);
     s.systemVolume = static_cast<int64_t>(std::floor(static_cast<double>(mixerGetVolume()) / 655.0));

@@ -1,13 +1,10 @@
 #include "app/track_loader.h"
 
-#include <unistd.h>
-
-#include <climits>
-#include <vector>
-
 #include "core/controls.h"
 #include "core/limits.h"
+#include "core/paths.h"
 #include "core/player_state.h"
+#include "core/texts.h"
 #include "features/fade_in.h"
 #include "features/fade_out.h"
 #include "features/section_repeat.h"
@@ -19,12 +16,12 @@
 #include "playback/media_channel.h"
 #include "playlist/playlist.h"
 #include "ui/display_format.h"
+#include "ui/format_badge.h"
 
 namespace orlina {
 
 namespace {
 
-constexpr const char* PlainTitle = "Korvane Orlina Player V0.805";
 constexpr const char* CantPlay = "Sorry can't play that song...possible Alienformat!";
 constexpr const char* CantPlaySkipping =
     "Sorry can't play that song...possible Alienformat! Skipping to next Song in List";
@@ -99,14 +96,6 @@ void failureAction(LoadSite site) {
 
 }  // namespace
 
-std::string workingFolder() {
-    std::vector<char> buf(PATH_MAX + 1);
-    if (!getcwd(buf.data(), buf.size())) return "/";
-    std::string folder(buf.data());
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
-
 void loadTrack(LoadSite site) {
     PlayerState& s = state();
     if (site == LoadSite::CommandLine) {
@@ -126,29 +115,37 @@ void loadTrack(LoadSite site) {
     // The cross-fade's own start keeps the song before playing on channel 2.
     if (site != LoadSite::CrossFade) endFades();
 
-    // 1-3: scan, reopen, length.
+    // Reads the new song's header, opens it on channel 1 in place of the song before and takes
+    // its length.
     s.isVbr = 0;
     scanHeader(s.currentFile);
     channel::close(ChannelNumber);
     channel::open(ChannelNumber, s.currentFile);
     s.songLength = static_cast<double>(channel::queryLength(ChannelNumber));
-    // 4-5: section points and slider ranges, the new song's at every site.
+    // The A-B points and the position slider's range are the new song's at every site.
     resetSection();
     toolkit().setMaximum(PositionSlider, roundLength(s.songLength));
     toolkit().setMaximum(PositionBar, roundLength(s.songLength));
-    // 6-10: volume, displays, title.
+    // The song volume (or silence while muted), the position and file lines, and the window title
+    // from the song's tag; after a previous or next key the title stays as it was when the tag has
+    // no title.
     applySongVolume();
     showPosition(0, s.songLength);
     s.musicActive = 1;
-    s.lastFolder = workingFolder();
-    showFileLine(s.lastFolder + s.currentFile);
+    // A working folder that can no longer be told (it was removed) leaves the last folder for
+    // the load dialog as it was, and the file line shows the name alone.
+    const std::string folder = workingFolder();
+    if (!folder.empty()) s.lastFolder = folder;
+    showFileLine(folder + s.currentFile);
     s.tagTitle = readTagField("titel", s.currentFile);
     if (!s.tagTitle.empty()) {
-        toolkit().setWindowTitle(MainWindow, "Playing: " + s.tagTitle);
+        toolkit().setWindowTitle(MainWindow, PlayingTitlePrefix + s.tagTitle);
     } else if (!isKeySite(site)) {
         toolkit().setWindowTitle(MainWindow, PlainTitle);
     }
-    // 11-14: speed, fade start, play, badge.
+    // The speed of the spin box; a song that fades in, or comes in under a cross-fade, starts
+    // silent; a skip past an unplayable song starts a little way in. Then it plays, and the badge
+    // names its format.
     s.speed = toolkit().state(SpeedSpin);
     channel::setSpeed(ChannelNumber, s.speed * ChannelScaleFactor);
     const bool crossFade = site == LoadSite::CrossFade;
@@ -157,14 +154,16 @@ void loadTrack(LoadSite site) {
     channel::play(ChannelNumber);
     updateFormatBadge();
     if (site == LoadSite::ListClick) highlightEntry(s.selectedIndex);
-    // 15: a new song ends the pause.
+    // A new song ends the pause, unless a previous or next key, auto-next or a cross-fade
+    // started it.
     if (s.paused == 1 && !isKeySite(site) && site != LoadSite::AutoNext && !crossFade) {
         bannerResumed();
         s.paused = 0;
     }
-    // 16: playability.
+    // A song the channel could not open (not checked after a previous or next key) is reported;
+    // after auto-next or a cross-fade the player skips on to the song after it.
     if (!isKeySite(site) && channel::queryMode(ChannelNumber) == ModeNone) failureAction(site);
-    // 17: fade-in, which the cross-fade's own rise replaces.
+    // The fade-in rises from silence; the cross-fade's own rise replaces it.
     if (s.fadeInEnabled == 1 && site != LoadSite::Skip && !crossFade) armFadeIn();
 }
 

@@ -20,7 +20,4 @@ void autoNextStep();
 void repeatStep();
 void endOfSongStep();
 
-// The working folder with a trailing separator.
-std::string workingFolder();
-
 }  // namespace orlina

@@ -33,22 +33,22 @@ enum ChannelMode : int64_t { ModeNone = 0, ModeStopped = 1, ModePlaying = 2, Mod
 struct PlayerState {
     // Pass and program control.
     int32_t eventCode = 0;
-    int64_t quitRequested = 0;
+    bool quitRequested = false;
     int64_t activateMessage = 0;
-    int64_t instanceMutex = 0;
+    bool instanceMutex = false;
     // The two halves of a track key press that a media-key daemon also answers.
     TrackPressPairing trackPresses;
 
     // Mode flags.
-    int64_t musicActive = 0;
-    int64_t flacActive = 0;
-    int64_t movieActive = 0;
-    int64_t loadFailed = 0;
-    int64_t controlsEnabled = 0;
-    int64_t movieNoticeShown = 0;
-    int64_t stopped = 0;
-    int64_t paused = 0;
-    int64_t muted = 0;
+    bool musicActive = false;
+    bool flacActive = false;
+    bool movieActive = false;
+    bool loadFailed = false;
+    bool controlsEnabled = false;
+    bool movieNoticeShown = false;
+    bool stopped = false;
+    bool paused = false;
+    bool muted = false;
     int64_t channelMode = ModeNone;
 
     // Song data.
@@ -56,7 +56,7 @@ struct PlayerState {
     std::string commandLineFile;
     std::string extension;
     std::string tagTitle;
-    int64_t isVbr = 0;
+    bool isVbr = false;
     int64_t vbrSeconds = 0;
     int64_t channelLength = 0;
     double songLength = 0.0;
@@ -69,14 +69,14 @@ struct PlayerState {
     int64_t speed = 0;
     int64_t songVolume = 0;
     int64_t autoNext = 0;
-    int64_t fadeInEnabled = 0;
-    int64_t fadeInActive = 0;
+    bool fadeInEnabled = false;
+    bool fadeInActive = false;
     int64_t fadeLevel = 0;
     int64_t systemVolume = 0;
     int64_t lastSystemVolume = 0;
     int64_t mixerReading = 0;
-    int64_t centerEnabled = 0;
-    int64_t shuffleEnabled = 0;
+    bool centerEnabled = false;
+    bool shuffleEnabled = false;
 
     // Movie data.
     std::string movieFile;
@@ -90,8 +90,8 @@ struct PlayerState {
     int64_t windowY = 0;
     int64_t savedX = 0;
     int64_t savedY = 0;
-    int64_t advancedMode = 0;
-    int64_t onTop = 0;
+    bool advancedMode = false;
+    bool onTop = false;
     int64_t desktopIndex = 0;
     int64_t placementCount = 0;
 
@@ -109,12 +109,12 @@ struct PlayerState {
     std::string settingsFolder;
 
     // Fade-out and cross-fade (the two idle check boxes of the Special frame).
-    int64_t fadeOutEnabled = 0;
-    int64_t crossFadeEnabled = 0;
-    int64_t fadeOutActive = 0;    // 1 while the song on channel 1 is in its last seconds, fading
+    bool fadeOutEnabled = false;
+    bool crossFadeEnabled = false;
+    bool fadeOutActive = false;   // true while the song on channel 1 is in its last seconds, fading
     int64_t fadeOutCap = 100;     // the highest level that fade-out starts from (a fade-in it took over)
     int64_t fadeOutLevel = 0;     // the level the fades last sent to channel 1
-    int64_t crossFadeActive = 0;  // 1 while the song before still fades out on channel 2
+    bool crossFadeActive = false;  // true while the song before still fades out on channel 2
     int64_t crossFadeLength = 0;  // ms that the two songs overlap
     int64_t crossFadeEnd = 0;     // length in ms of the song on channel 2
     int64_t crossFadeCap = 100;   // the level the song on channel 2 had when it moved there

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/track_loader.h"
 #include "core/controls.h"
 #include "core/limits.h"
 #include "core/player_state.h"
-#include "features/fade_out.h"
+#include "features/fade_levels.h"
 #include "features/section_repeat.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
@@ -56,7 +55,6 @@ void startCrossFade(int64_t position) {
     // other alias as channel 1.
     s.channelsSwapped = s.channelsSwapped.load() == 0 ? 1 : 0;
     drawBanner(" XFADE ACTIVE ", FontBanner, White, Green);
-    loadTrack(LoadSite::CrossFade);
 }
 
 void crossFadeStep() {
@@ -96,7 +94,7 @@ int64_t crossFadeInLevel(int64_t volume, int64_t position) {
 
 void onXFadeCheck(int eventType) {
     if (eventType != EventLeftClick) return;
-    state().crossFadeEnabled = toolkit().state(XFadeCheck) != 0 ? 1 : 0;
+    state().crossFadeEnabled = toolkit().state(XFadeCheck) != 0;
 }
 
 }  // namespace orlina

@@ -19,6 +19,8 @@ constexpr int64_t OverlapChannel = 2;
 bool crossFadeArmed();
 // True when the song on channel 1, at `position`, should hand over to the next one now.
 bool crossFadeDue(int64_t position);
+// Hands the song at `position` over to channel 2; the caller then starts the next song on
+// channel 1 through the track loader.
 void startCrossFade(int64_t position);
 // One pass of the overlap for the song on channel 2; ends the overlap when it has played out,
 // or when the new song no longer plays (paused, stopped) or A-B repeat begins.

@@ -48,7 +48,7 @@ void fadeDuty(const ToolkitEvent& event) {
 
 void onFadeInCheck(int eventType) {
     if (eventType != EventLeftClick) return;
-    state().fadeInEnabled = toolkit().state(FadeInCheck) != 0 ? 1 : 0;
+    state().fadeInEnabled = toolkit().state(FadeInCheck) != 0;
 }
 
 }  // namespace orlina

@@ -6,7 +6,7 @@
 #include "core/limits.h"
 #include "core/player_state.h"
 #include "features/cross_fade.h"
-#include "features/fade_timer.h"
+#include "features/fade_levels.h"
 #include "features/section_repeat.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
@@ -45,16 +45,6 @@ void drawFadeBanner() {
 
 }  // namespace
 
-int64_t fadeLength(double songLength) {
-    return std::min<int64_t>(FadeOutMs, roundLength(songLength) / 2);
-}
-
-int64_t fadeTarget() {
-    // While muted the slider shows the volume to return to, and the fades work towards silence.
-    if (state().muted == 1) return 0;
-    return std::clamp<int64_t>(toolkit().state(SongVolumeSlider), 0, 100);
-}
-
 bool channelOneFading() { return state().fadeOutActive == 1 || state().crossFadeActive == 1; }
 
 int64_t fadedLevel(int64_t volume, int64_t position) {
@@ -70,23 +60,16 @@ int64_t fadedLevel(int64_t volume, int64_t position) {
     return level;
 }
 
-int64_t takeOverFadeIn() {
-    PlayerState& s = state();
-    toolkit().removeTimer(MainWindow, FadeTimer);
-    s.fadeInActive = 0;
-    return std::max<int64_t>(s.fadeLevel, 0);
-}
-
-void fadeOutDuty() {
+FadeOutcome fadeOutDuty() {
     PlayerState& s = state();
     if (!s.musicActive) {
         // The song left the channel for a FLAC sound or a movie: nothing to fade or to restore.
         if (s.crossFadeActive == 1) endCrossFade();
         s.fadeOutActive = 0;
-        return;
+        return FadeOutcome::Nothing;
     }
     const bool wasFading = channelOneFading();
-    if (!wasFading && s.fadeOutEnabled == 0 && !crossFadeArmed()) return;
+    if (!wasFading && s.fadeOutEnabled == 0 && !crossFadeArmed()) return FadeOutcome::Nothing;
     if (!wasFading) s.fadeOutLevel = -1;  // nothing sent yet: the first level always goes out
 
     const int64_t position = channel::queryPosition(ChannelNumber);
@@ -94,7 +77,7 @@ void fadeOutDuty() {
         crossFadeStep();
     } else if (crossFadeDue(position)) {
         startCrossFade(position);
-        return;
+        return FadeOutcome::StartNextSong;
     }
     followLastSeconds(position);
 
@@ -112,6 +95,7 @@ void fadeOutDuty() {
             channel::setVolume(ChannelNumber, fadeTarget() * ChannelScaleFactor);
         bannerFadeEnded();
     }
+    return FadeOutcome::Nothing;
 }
 
 void sendSongVolume(int64_t volume) {
@@ -144,7 +128,7 @@ void endFades() {
 
 void onFadeOutCheck(int eventType) {
     if (eventType != EventLeftClick) return;
-    state().fadeOutEnabled = toolkit().state(FadeOutCheck) != 0 ? 1 : 0;
+    state().fadeOutEnabled = toolkit().state(FadeOutCheck) != 0;
 }
 
 }  // namespace orlina

@@ -6,24 +6,19 @@
 
 namespace orlina {
 
-// The fades last the song's last five seconds, or its second half when it is shorter than ten.
-constexpr int64_t FadeOutMs = 5000;
-int64_t fadeLength(double songLength);
-
-// The song volume the fades work from: the slider's, or 0 while muted.
-int64_t fadeTarget();
 // True while a fade-out or a cross-fade decides channel 1's volume.
 bool channelOneFading();
 // The level (0..100) of channel 1 at `position` (ms) for the song volume `volume`, under the
 // fades that run.
 int64_t fadedLevel(int64_t volume, int64_t position);
-// Ends a fade-in that is still rising and gives the level it reached: a fade that takes over
-// starts from there, so that the song never grows louder in its last seconds.
-int64_t takeOverFadeIn();
+
+// What the caller has to do after a pass of the fades: when a cross-fade has just begun, the next
+// song must start now (silent, on channel 1) through the track loader.
+enum class FadeOutcome { Nothing, StartNextSong };
 
 // Every pass, after the end-of-song step, so that a song restarted or replaced in this pass is
 // seen at once: begins, steps and ends the fade-out and the cross-fade.
-void fadeOutDuty();
+FadeOutcome fadeOutDuty();
 // Sends a song volume (0..100) to channel 1 as the running fades let it through: the slider,
 // the mute toggle and the volume keys set the fade's target rather than the channel's level.
 void sendSongVolume(int64_t volume);

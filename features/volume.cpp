@@ -10,21 +10,12 @@
 #include "features/fade_out.h"
 #include "platform/platform.h"
 #include "playback/device_numbers.h"
-#include "playback/movie_mode.h"
+#include "playback/flac_mode.h"
 #include "settings/settings_file.h"
+#include "ui/display_format.h"
 #include "ui/skin_images.h"
 
 namespace orlina {
-
-void showSongVolume(int64_t n) {
-    toolkit().setText(VolumeText, "Volume:" + std::to_string(n));
-    toolkit().setState(SongVolumeSlider, n);
-}
-
-void showSystemVolume(int64_t n) {
-    toolkit().setText(SystemVolumeText, std::to_string(n));
-    toolkit().setState(SystemVolumeSlider, n);
-}
 
 int64_t mixerGetVolume() { return mixer().getVolume(); }
 
@@ -32,7 +23,6 @@ int64_t mixerSetVolume(int64_t raw) { return mixer().setVolume(static_cast<uint3
 
 void onSongVolumeSlider() {
     PlayerState& s = state();
-    if (s.movieActive == 1) movieSongVolumeSlider();
     if (s.musicActive) {
         int64_t v = toolkit().state(SongVolumeSlider);
         showSongVolume(v);
@@ -48,11 +38,6 @@ void onSongVolumeSlider() {
         saveSettings();
         soundFacility().setVolume(SoundNumber, flacSoundVolume());
     }
-}
-
-int flacSoundVolume() {
-    const PlayerState& s = state();
-    return s.muted == 1 ? 0 : static_cast<int>(std::clamp<int64_t>(s.songVolume, 0, 100));
 }
 
 // The speakers' volume is the same whatever plays: the slider sets it in every mode.

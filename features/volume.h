@@ -5,14 +5,10 @@
 
 namespace orlina {
 
-void showSongVolume(int64_t n);
-void showSystemVolume(int64_t n);
 int64_t mixerGetVolume();
 int64_t mixerSetVolume(int64_t raw);
 
-// The volume (0..100) a FLAC sound plays at: the song volume, or 0 while muted.
-int flacSoundVolume();
-
+// The song and FLAC branches of the volume slider; movie mode has its own.
 void onSongVolumeSlider();
 void onSystemVolumeSlider();
 void toggleMute();

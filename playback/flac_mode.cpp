@@ -1,12 +1,10 @@
 #include "playback/flac_mode.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/controls.h"
 #include "core/limits.h"
 #include "core/player_state.h"
-#include "features/volume.h"
 #include "platform/platform.h"
 #include "playback/device_numbers.h"
 #include "playback/media_channel.h"
@@ -30,11 +28,9 @@ void takeSoundLength() {
 
 }  // namespace
 
-bool isFlacPath(const std::string& path) {
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail == "flac";
+int flacSoundVolume() {
+    const PlayerState& s = state();
+    return s.muted == 1 ? 0 : static_cast<int>(std::clamp<int64_t>(s.songVolume, 0, 100));
 }
 
 void startFlacSound() {

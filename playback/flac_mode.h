@@ -5,8 +5,8 @@
 
 namespace orlina {
 
-// True when the last four characters of a path, lower-cased, are "flac".
-bool isFlacPath(const std::string& path);
+// The volume (0..100) a FLAC sound plays at: the song volume, or 0 while muted.
+int flacSoundVolume();
 
 void startFlacSound();
 void flacCommandLineStart(const std::string& path);

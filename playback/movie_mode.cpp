@@ -1,12 +1,12 @@
 #include "playback/movie_mode.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "core/controls.h"
+#include "core/paths.h"
 #include "core/player_state.h"
-#include "features/volume.h"
+#include "core/texts.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
 #include "playback/device_numbers.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* MovieDialogTitle = "Choose the movie to play";
 constexpr const char* MovieDialogFilter = "Movie files|*.avi;*.mpg;*.asf;*.wmv;*.vob|All Files|*.*";
-constexpr const char* MovieModeTitle = "Korvane Orlina Player V0.805 - Movie Modus - Still Experimental";
 constexpr const char* MovieNotice =
     "Korvane Orlina Player is now in Movie Modus.\r"
     "The Movie Modus is still experimental.\r"
@@ -54,16 +53,13 @@ bool hasMovieEnding(const std::string& path) {
     const std::string filter = MovieDialogFilter;
     const size_t first = filter.find('|') + 1;
     const std::string patterns = filter.substr(first, filter.find('|', first) - first);
-    std::string lowered = path;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     size_t start = 0;
     while (start < patterns.size()) {
         size_t end = patterns.find(';', start);
         if (end == std::string::npos) end = patterns.size();
         const std::string ending = patterns.substr(start + 1, end - start - 1);  // "*.avi" -> ".avi"
-        if (lowered.size() > ending.size() && lowered.compare(lowered.size() - ending.size(), ending.size(), ending) == 0)
-            return true;
+        // A name that is only the ending (".avi") is no movie.
+        if (path.size() > ending.size() && endsWithIgnoringCase(path, ending)) return true;
         start = end + 1;
     }
     return false;

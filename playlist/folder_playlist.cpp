@@ -2,22 +2,20 @@
 // again from the folder before every step from one song to another.
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/controls.h"
 #include "core/limits.h"
+#include "core/paths.h"
 #include "core/player_state.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
 #include "playlist/name_order.h"
 #include "playlist/playlist.h"
-#include "ui/display_format.h"
 
 namespace orlina {
 
@@ -52,14 +50,6 @@ std::string songSuffix(const std::string& path) {
     return {};
 }
 
-bool endsWithIgnoringCase(std::string_view name, std::string_view lowerSuffix) {
-    if (name.size() < lowerSuffix.size()) return false;
-    std::string_view tail = name.substr(name.size() - lowerSuffix.size());
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (lowerAscii(tail[i]) != lowerSuffix[i]) return false;
-    return true;
-}
-
 // Only files that can be opened as songs: folders, pipes, devices and dangling links are left
 // out. The entry's own type answers for nearly every name; links and file systems that do not
 // tell are asked once more.
@@ -68,14 +58,6 @@ bool isSongFile(DIR* dir, const dirent* entry) {
     if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
     struct stat st {};
     return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string currentDirectory() {
-    char* cwd = getcwd(nullptr, 0);
-    if (!cwd) return {};
-    std::string folder = cwd;
-    std::free(cwd);
-    return folder;
 }
 
 // A line feed in a name would break the list item in two; it shows as a return symbol. The
@@ -87,6 +69,12 @@ std::string listItemText(const std::string& name) {
         else item += c;
     }
     return item;
+}
+
+// The count of songs, drawn straight onto the main window above the list.
+void drawListCount(int64_t count) {
+    toolkit().drawText(MainWindow, 610, 0, "Playlist Entries:" + std::to_string(count), FontListCount, Blue,
+                       WindowGrey);
 }
 
 void fillList(const std::vector<std::string>& names) {
@@ -133,11 +121,11 @@ int64_t playlistCapacity() {
 void buildPlaylist(const std::string& path) {
     PlayerState& s = state();
     s.playlistCount = 0;
-    std::string folder = currentDirectory();
+    std::string folder = workingFolder();
     // Without a readable working folder there is nothing to list; the last folder is kept
     // for the load dialog.
     if (folder.empty()) return;
-    s.lastFolder = folder == "/" ? folder : folder + "/";
+    s.lastFolder = folder;
 
     const int64_t capacity = playlistCapacity();
     std::optional<std::vector<std::string>> read = readSongNames(path, capacity);
@@ -150,7 +138,7 @@ void buildPlaylist(const std::string& path) {
         else if (!s.entries[i].empty()) s.entries[i].clear();
     }
 
-    drawListCount("Playlist Entries:" + std::to_string(s.playlistCount), FontListCount, Blue, WindowGrey);
+    drawListCount(s.playlistCount);
 
     // An empty build empties the list, so that it never offers songs that are not there.
     if (names.empty()) {
@@ -165,7 +153,7 @@ void buildPlaylist(const std::string& path) {
 }
 
 std::string peekNextInOrder(const std::string& path) {
-    if (currentDirectory().empty()) return {};
+    if (workingFolder().empty()) return {};
     std::optional<std::vector<std::string>> read = readSongNames(path, playlistCapacity());
     if (!read || read->empty()) return {};
     const std::vector<std::string>& names = *read;

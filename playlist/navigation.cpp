@@ -1,10 +1,9 @@
 // Moving through the playlist: the current song's slot, the next and previous song, the
-// shuffle pick, the highlight in PlaylistList and the format badge.
+// shuffle pick and the highlight in PlaylistList.
 #include "core/controls.h"
 #include "core/player_state.h"
 #include "platform/platform.h"
 #include "playlist/playlist.h"
-#include "ui/skin_images.h"
 
 namespace orlina {
 
@@ -64,13 +63,6 @@ std::string previousEntry() {
     return takeSlot(slot);
 }
 
-void updateFormatBadge() {
-    const PlayerState& s = state();
-    if (s.isVbr == 1) toolkit().setImage(FormatBadge, skinImage(ImageVbr));
-    else if (s.flacActive == 0) toolkit().setImage(FormatBadge, skinImage(ImageCbr));
-    if (s.flacActive == 1) toolkit().setImage(FormatBadge, skinImage(ImageFlac));
-}
-
-void onShuffleCheck() { state().shuffleEnabled = toolkit().state(ShuffleCheck) == 1 ? 1 : 0; }
+void onShuffleCheck() { state().shuffleEnabled = toolkit().state(ShuffleCheck) == 1; }
 
 }  // namespace orlina

@@ -14,7 +14,6 @@ std::string nextEntry();
 std::string peekNextInOrder(const std::string& path);
 std::string previousEntry();
 int64_t pickRandomEntry();
-void updateFormatBadge();
 void highlightEntry(int64_t slot);
 // The click handler of PlaylistList in music mode and the shuffle check box.
 void onShuffleCheck();

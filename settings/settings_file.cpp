@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "core/paths.h"
 #include "core/player_state.h"
 #include "platform/file_write.h"
 
@@ -81,15 +81,6 @@ void syncFolder() {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
-}
-
-std::string workingFolder() {
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return {};
-    std::string folder = cwd;
-    std::free(cwd);
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
 }
 
 }  // namespace

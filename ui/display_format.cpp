@@ -161,8 +161,14 @@ void drawBanner(const std::string& text, int font, uint32_t textRgb, uint32_t ba
     toolkit().drawText(MainWindow, 170, 1, text, font, textRgb, backRgb);
 }
 
-void drawListCount(const std::string& text, int font, uint32_t textRgb, uint32_t backRgb) {
-    toolkit().drawText(MainWindow, 610, 0, text, font, textRgb, backRgb);
+void showSongVolume(int64_t n) {
+    toolkit().setText(VolumeText, "Volume:" + std::to_string(n));
+    toolkit().setState(SongVolumeSlider, n);
+}
+
+void showSystemVolume(int64_t n) {
+    toolkit().setText(SystemVolumeText, std::to_string(n));
+    toolkit().setState(SystemVolumeSlider, n);
 }
 
 void bannerPaused() { drawBanner(" PAUSED! ", FontBanner, White, Red); }

@@ -13,10 +13,12 @@ std::string formatVbrLength();
 std::string formatMovieTime(int64_t frames);
 
 void showPosition(int64_t position, double length);
+// The volume texts beside their sliders, and the sliders themselves.
+void showSongVolume(int64_t n);
+void showSystemVolume(int64_t n);
 void showMoviePosition(int64_t frame);
 void showFileLine(const std::string& path);
 void drawBanner(const std::string& text, int font, uint32_t textRgb, uint32_t backRgb);
-void drawListCount(const std::string& text, int font, uint32_t textRgb, uint32_t backRgb);
 
 // The banners of the player, each with its font and colours.
 void bannerPaused();       // " PAUSED! "

@@ -7,6 +7,7 @@
 
 #include "core/controls.h"
 #include "core/player_state.h"
+#include "core/texts.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
 #include "ui/skin_images.h"
@@ -151,7 +152,7 @@ void buildMainWindow() {
     Toolkit& tk = toolkit();
     const PlayerState& s = state();
     if (!tk.openWindow(MainWindow, static_cast<int>(s.windowX), static_cast<int>(s.windowY), 688, 149,
-                       "Korvane Orlina Player", StyleCaption | StyleSysMenu | StyleMinimizeBox))
+                       ProductName, StyleCaption | StyleSysMenu | StyleMinimizeBox))
         return;
     tk.setWindowColor(MainWindow, WindowGrey);
 

@@ -110,7 +110,7 @@ void toggleOnTop() {
     PlayerState& s = state();
     const bool raise = s.onTop == 0;
     toolkit().setTopmost(MainWindow, raise);
-    s.onTop = raise ? 1 : 0;
+    s.onTop = raise;
     toolkit().setImage(OnTopButton, skinImage(raise ? ImageOnTop : ImageNotOnTop));
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/texts.h"
 #include "platform/linux/display_text.h"
 #include "platform/file_uri.h"
 #include "platform/dbus/sdbus_media_control_bus.h"
@@ -45,7 +46,7 @@ const char* loopName(LoopStatus l) {
 
 int getRootProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
                     sd_bus_error*) {
-    if (is(property, "Identity")) return sd_bus_message_append(reply, "s", "Korvane Orlina Player");
+    if (is(property, "Identity")) return sd_bus_message_append(reply, "s", ProductName);
     if (is(property, "DesktopEntry")) return sd_bus_message_append(reply, "s", "orlina-player");
     if (is(property, "CanQuit")) return sd_bus_message_append(reply, "b", 1);
     // The toolkit has no way to bring a window forward, so Raise is accepted and does nothing.

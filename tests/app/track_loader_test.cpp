@@ -98,6 +98,16 @@ TEST_F(TrackLoader, MediaKeyOnSongWithoutTitleKeepsTheTitleBefore) {
     EXPECT_EQ(tk().windowTitle(MainWindow), "Playing: Alpha");
 }
 
+TEST_F(TrackLoader, ARemovedWorkingFolderKeepsTheLastFolderForTheLoadDialog) {
+    startThreeSongs();
+    const std::string folder = state().lastFolder;
+    ASSERT_EQ(folder, songs.string() + "/");
+    std::filesystem::remove_all(songs);  // the player's working folder
+    tk().queueControlEvent(NextButton);
+    passes(1);
+    EXPECT_EQ(state().lastFolder, folder);
+}
+
 TEST_F(TrackLoader, AutoNextOnTheLastSongWrapsToTheFirst) {
     startThreeSongs();
     tk().clickCheckBox(AutoNextCheck);

@@ -9,6 +9,7 @@
 #include "platform/key_state.h"
 #include "platform/toolkit.h"
 #include "tests/app/app_fixture.h"
+#include "ui/display_format.h"
 
 namespace orlina::testing {
 

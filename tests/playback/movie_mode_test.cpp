@@ -8,7 +8,6 @@
 
 #include "core/controls.h"
 #include "core/player_state.h"
-#include "features/volume.h"
 #include "platform/toolkit.h"
 #include "playback/device_numbers.h"
 #include "playback/movie_mode.h"
@@ -16,11 +15,6 @@
 #include "tests/doubles/simple_doubles.h"
 
 namespace orlina {
-
-// The song volume display belongs to the volume procedures, which live in the application's
-// library; the test keeps what it was asked to show.
-std::vector<int64_t> shownSongVolumes;
-void showSongVolume(int64_t n) { shownSongVolumes.push_back(n); }
 
 namespace testing {
 namespace {
@@ -36,7 +30,6 @@ constexpr int ModeControls[] = {PlayButton,   SongVolumeSlider, PositionSlider, 
 class MovieModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shownSongVolumes.clear();
         settingsFolder = std::filesystem::temp_directory_path() /
                          ("orlina-movie-mode-" + std::to_string(::getpid()));
         std::filesystem::create_directories(settingsFolder);
@@ -61,6 +54,15 @@ protected:
     }
 
     const FakeWindow& movieWindow() { return tp.toolkit.windows.at(MovieWindow); }
+
+    // The texts the volume display was given, in order.
+    std::vector<std::string> shownSongVolumes() {
+        const std::string prefix = "setText " + std::to_string(VolumeText) + " ";
+        std::vector<std::string> shown;
+        for (const std::string& line : tp.toolkit.log)
+            if (line.rfind(prefix, 0) == 0) shown.push_back(line.substr(prefix.size()));
+        return shown;
+    }
 
     TestPlatform tp;
     std::filesystem::path settingsFolder;
@@ -334,7 +336,7 @@ TEST_F(MovieModeTest, TheSliderSeeksAndTheVolumeSliderSetsTheSoundAndIsSaved) {
     EXPECT_EQ(s.movieVolume, 40);
     EXPECT_EQ(s.songVolume, 40);
     EXPECT_EQ(tp.movie.calls.back(), "audio 40 0");
-    EXPECT_EQ(shownSongVolumes, std::vector<int64_t>{40});
+    EXPECT_EQ(shownSongVolumes(), std::vector<std::string>{"Volume:40"});
     writePendingSettings();  // as the end of the loop's pass does
     EXPECT_TRUE(std::filesystem::exists(settingsFolder / "DI3Vavadi.ini")) << "the volume is saved";
 }
@@ -347,7 +349,7 @@ TEST_F(MovieModeTest, TheControlBlocksDoNothingOutsideMovieMode) {
     moviePositionSlider();
     movieSongVolumeSlider();
     EXPECT_TRUE(tp.movie.calls.empty());
-    EXPECT_TRUE(shownSongVolumes.empty());
+    EXPECT_TRUE(shownSongVolumes().empty());
 }
 
 TEST_F(MovieModeTest, TheIdlePassShowsTheFrameAndTheLength) {

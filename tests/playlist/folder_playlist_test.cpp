@@ -56,8 +56,9 @@ TEST_F(FolderPlaylist, CollectsFilesOfTheCurrentSongsType) {
     EXPECT_EQ(state().entries[0], "");
     const auto* count = tk.lastDrawnAt(610, 0);
     ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->window, MainWindow);
     EXPECT_EQ(count->text, "Playlist Entries:2");
-    EXPECT_EQ(count->font, FontListCount);
+    EXPECT_EQ(count->font, 5);
     EXPECT_EQ(count->textRgb, Blue);
     EXPECT_EQ(count->backRgb, WindowGrey);
     EXPECT_EQ(listItems(), entries());

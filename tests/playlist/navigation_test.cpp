@@ -8,7 +8,6 @@
 #include "playlist/playlist.h"
 #include "playlist/random_draw.h"
 #include "tests/doubles/simple_doubles.h"
-#include "ui/skin_images.h"
 
 namespace orlina {
 namespace {
@@ -28,7 +27,6 @@ protected:
         resetPlayerState();
         tk.openWindow(MainWindow, 0, 0, 800, 400, "", 0);
         tk.createList(PlaylistList, 0, 0, 300, 200);
-        tk.createImage(FormatBadge, 0, 0, 30, 15, 0);
         tk.createCheckBox(ShuffleCheck, 0, 0, 80, 20, "Shuffle");
     }
     void TearDown() override { setRandomDraw(nullptr); }
@@ -190,32 +188,6 @@ TEST_F(Navigation, GeneratorIsUniformAndSeedable) {
     EXPECT_EQ(seen.rbegin()->first, 5);
     for (auto [value, times] : seen) EXPECT_NEAR(times, 10000, 600) << value;
     EXPECT_EQ(randomUpTo(0), 0);
-}
-
-TEST_F(Navigation, FormatBadge) {
-    setSkinImage(ImageVbr, 111);
-    setSkinImage(ImageCbr, 222);
-    setSkinImage(ImageFlac, 333);
-    struct Case {
-        int64_t isVbr, flacActive;
-        std::vector<uint64_t> shown;
-    } cases[] = {
-        {1, 0, {111}},
-        {0, 0, {222}},
-        {0, 1, {333}},
-        {1, 1, {111, 333}},  // a FLAC song after a Xing MP3 ends with the FLAC image
-    };
-    for (const Case& c : cases) {
-        state().isVbr = c.isVbr;
-        state().flacActive = c.flacActive;
-        tk.clearLog();
-        updateFormatBadge();
-        std::vector<uint64_t> shown;
-        for (const auto& line : tk.log)
-            if (line.rfind("setImage 42 ", 0) == 0) shown.push_back(std::stoull(line.substr(12)));
-        EXPECT_EQ(shown, c.shown) << c.isVbr << c.flacActive;
-        EXPECT_EQ(tk.controls[FormatBadge].image, c.shown.back());
-    }
 }
 
 TEST_F(Navigation, ShuffleFollowsTheCheckBox) {

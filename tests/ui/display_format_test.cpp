@@ -229,7 +229,7 @@ TEST_F(Display, FileLineNeverSplitsACharacter) {
     EXPECT_EQ(tk.text(InfoText), "File:" + std::string(51, 'a') + "\xE9\n\xFC");
 }
 
-TEST_F(Display, BannersAndListCount) {
+TEST_F(Display, Banners) {
     struct Case {
         void (*draw)();
         std::string text;
@@ -255,12 +255,6 @@ TEST_F(Display, BannersAndListCount) {
         EXPECT_EQ(d.textRgb, c.textRgb) << c.text;
         EXPECT_EQ(d.backRgb, c.backRgb) << c.text;
     }
-    tk.drawn.clear();
-    drawListCount("Playlist Entries:3", FontListCount, Blue, WindowGrey);
-    ASSERT_EQ(tk.drawn.size(), 1u);
-    EXPECT_EQ(std::pair(tk.drawn[0].x, tk.drawn[0].y), std::pair(610, 0));
-    EXPECT_EQ(tk.drawn[0].window, MainWindow);
-    EXPECT_EQ(tk.drawn[0].font, 5);
 }
 
 }  // namespace
