@@ -47,6 +47,11 @@ void X11KeyState::drainRawEvents() {
     while (XPending(display_) > 0) {
         XEvent ev;
         XNextEvent(display_, &ev);
+        if (ev.type == MappingNotify) {
+            XRefreshKeyboardMapping(&ev.xmapping);
+            keycodes_.clear();
+            continue;
+        }
         XGenericEventCookie* cookie = &ev.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != xiOpcode_) continue;
         if (!XGetEventData(display_, cookie)) continue;
@@ -72,17 +77,35 @@ const char* X11KeyState::keymap() {
     return keymap_;
 }
 
+// Looking a keysym up walks the whole keyboard mapping. With XInput2 the mapping changes reach
+// us as events, so the keycode of each key is looked up once until then.
+unsigned X11KeyState::keycode(unsigned long keysym) {
+    if (xiOpcode_ < 0) return XKeysymToKeycode(display_, keysym);
+    auto known = keycodes_.find(keysym);
+    if (known != keycodes_.end()) return known->second;
+    return keycodes_[keysym] = XKeysymToKeycode(display_, keysym);
+}
+
 bool X11KeyState::pressed(int virtualKey) {
     if (!display_) return false;
     unsigned long sym = keysymForVirtualKey(virtualKey);
     if (sym == 0) return false;
-    unsigned code = XKeysymToKeycode(display_, sym);
-    if (code == 0) return false;
     if (xiOpcode_ < 0) {
+        const unsigned code = keycode(sym);
+        if (code == 0) return false;
         const char* keys = keymap();
         return (keys[code / 8] & (1 << (code % 8))) != 0;
     }
-    drainRawEvents();
+    // The loop asks for its five keys one after the other, every pass: one look at the
+    // connection serves them all (each look is two reads from the socket).
+    const auto now = std::chrono::steady_clock::now();
+    if (now - drained_ > std::chrono::milliseconds(10)) {
+        drainRawEvents();
+        drained_ = now;
+    }
+    // After the drain: a change of the keyboard mapping waiting there is taken first.
+    const unsigned code = keycode(sym);
+    if (code == 0) return false;
     const bool since = pressedSince_.erase(code) != 0;
     if (down_.count(code) == 0) return since;
     // A release can go unseen: while another client (a media-key daemon) holds a grab on the
