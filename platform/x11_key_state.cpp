@@ -1,6 +1,7 @@
 #include "platform/x11_key_state.h"
 
 #include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -31,6 +32,11 @@ X11KeyState::X11KeyState() {
     XISetMask(bits, XI_RawKeyRelease);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    // Under XKB a change of the keyboard mapping reaches a client only as an XKB event it asked for.
+    int xkbError = 0, major2 = XkbMajorVersion, minor2 = XkbMinorVersion, xkbOpcode = 0, xkbEvent = 0;
+    if (XkbQueryExtension(display_, &xkbOpcode, &xkbEvent, &xkbError, &major2, &minor2) &&
+        XkbSelectEvents(display_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask))
+        xkbEvent_ = xkbEvent;
     // The keys already held when the events start: read once, then followed from the events.
     char held[32] = {};
     XQueryKeymap(display_, held);
@@ -47,8 +53,10 @@ void X11KeyState::drainRawEvents() {
     while (XPending(display_) > 0) {
         XEvent ev;
         XNextEvent(display_, &ev);
-        if (ev.type == MappingNotify) {
-            XRefreshKeyboardMapping(&ev.xmapping);
+        if (ev.type == MappingNotify || (xkbEvent_ >= 0 && ev.type == xkbEvent_)) {
+            // Refreshes Xlib's own copy of the mapping too, which XKeysymToKeycode reads.
+            if (ev.type == MappingNotify) XRefreshKeyboardMapping(&ev.xmapping);
+            else XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&ev));
             keycodes_.clear();
             continue;
         }

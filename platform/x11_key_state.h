@@ -28,6 +28,7 @@ private:
     unsigned keycode(unsigned long keysym);
     _XDisplay* display_ = nullptr;
     int xiOpcode_ = -1;
+    int xkbEvent_ = -1;  // the XKB events' type; -1 without XKB
     std::set<unsigned> pressedSince_;
     std::set<unsigned> down_;
     // Keysym to keycode of the keys asked for, forgotten when the keyboard mapping changes.
