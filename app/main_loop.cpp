@@ -76,7 +76,6 @@ void idlePass() {
     }
     flacPositionTick();
     fitMovieToWindow();
-    clock().sleepMs(100);
 }
 
 }  // namespace
@@ -84,6 +83,7 @@ void idlePass() {
 bool runPass() {
     PlayerState& s = state();
     ToolkitEvent event = toolkit().pollEvent();
+    bool idled = false;
     s.eventCode = event.code;
     fadeDuty(event);
     if (s.centerEnabled == 1) centerWindow();
@@ -106,10 +106,13 @@ bool runPass() {
         openDroppedFiles(toolkit().droppedText());
     } else if (s.eventCode == 0) {
         idlePass();
+        idled = true;
     }
     // The saves of this pass reach the file once, with the values they left.
     writePendingSettings();
-    clock().sleepMs(1);
+    // A pass without an event waits 100 ms before the next, every pass 1 ms: one sleep of both
+    // wakes the process once instead of twice.
+    clock().sleepMs(idled ? 101 : 1);
     return s.quitRequested != 1;
 }
 

@@ -186,6 +186,9 @@ void FltkToolkit::setImage(int control, uint64_t image) {
 void FltkToolkit::setText(int control, const std::string& text) {
     Control* c = findControl(control);
     if (!c) return;
+    // A text or frame shows exactly the text last given to it: the main loop sets some texts
+    // again in every pass, and the same text needs no conversion for display.
+    if ((c->kind == Kind::Text || c->kind == Kind::Frame) && c->text == text) return;
     switch (c->kind) {
         case Kind::Text: as<fltk::TextControl>(c->widget)->setShown(text); break;
         case Kind::Frame: as<fltk::FrameControl>(c->widget)->setShown(text); break;

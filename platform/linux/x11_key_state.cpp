@@ -2,6 +2,7 @@
 #include "platform/key_state.h"
 
 #include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -31,6 +32,11 @@ X11KeyState::X11KeyState() {
     XISetMask(bits, XI_RawKeyRelease);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    // Under XKB a change of the keyboard mapping reaches a client only as an XKB event it asked for.
+    int xkbError = 0, major2 = XkbMajorVersion, minor2 = XkbMinorVersion, xkbOpcode = 0, xkbEvent = 0;
+    if (XkbQueryExtension(display_, &xkbOpcode, &xkbEvent, &xkbError, &major2, &minor2) &&
+        XkbSelectEvents(display_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask))
+        xkbEvent_ = xkbEvent;
     // The keys already held when the events start: read once, then followed from the events.
     char held[32] = {};
     XQueryKeymap(display_, held);
@@ -47,6 +53,13 @@ void X11KeyState::drainRawEvents() {
     while (XPending(display_) > 0) {
         XEvent ev;
         XNextEvent(display_, &ev);
+        if (ev.type == MappingNotify || (xkbEvent_ >= 0 && ev.type == xkbEvent_)) {
+            // Refreshes Xlib's own copy of the mapping too, which XKeysymToKeycode reads.
+            if (ev.type == MappingNotify) XRefreshKeyboardMapping(&ev.xmapping);
+            else XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&ev));
+            keycodes_.clear();
+            continue;
+        }
         XGenericEventCookie* cookie = &ev.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != xiOpcode_) continue;
         if (!XGetEventData(display_, cookie)) continue;
@@ -72,17 +85,35 @@ const char* X11KeyState::keymap() {
     return keymap_;
 }
 
+// Looking a keysym up walks the whole keyboard mapping. With XInput2 the mapping changes reach
+// us as events, so the keycode of each key is looked up once until then.
+unsigned X11KeyState::keycode(unsigned long keysym) {
+    if (xiOpcode_ < 0) return XKeysymToKeycode(display_, keysym);
+    auto known = keycodes_.find(keysym);
+    if (known != keycodes_.end()) return known->second;
+    return keycodes_[keysym] = XKeysymToKeycode(display_, keysym);
+}
+
 bool X11KeyState::pressed(int virtualKey) {
     if (!display_) return false;
     unsigned long sym = keysymForVirtualKey(virtualKey);
     if (sym == 0) return false;
-    unsigned code = XKeysymToKeycode(display_, sym);
-    if (code == 0) return false;
     if (xiOpcode_ < 0) {
+        const unsigned code = keycode(sym);
+        if (code == 0) return false;
         const char* keys = keymap();
         return (keys[code / 8] & (1 << (code % 8))) != 0;
     }
-    drainRawEvents();
+    // The loop asks for its five keys one after the other, every pass: one look at the
+    // connection serves them all (each look is two reads from the socket).
+    const auto now = std::chrono::steady_clock::now();
+    if (now - drained_ > std::chrono::milliseconds(10)) {
+        drainRawEvents();
+        drained_ = now;
+    }
+    // After the drain: a change of the keyboard mapping waiting there is taken first.
+    const unsigned code = keycode(sym);
+    if (code == 0) return false;
     const bool since = pressedSince_.erase(code) != 0;
     if (down_.count(code) == 0) return since;
     // A release can go unseen: while another client (a media-key daemon) holds a grab on the

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <set>
 
 #include "platform/key_state.h"
@@ -24,12 +25,17 @@ public:
 private:
     void drainRawEvents();
     const char* keymap();
+    unsigned keycode(unsigned long keysym);
     _XDisplay* display_ = nullptr;
     int xiOpcode_ = -1;
+    int xkbEvent_ = -1;  // the XKB events' type; -1 without XKB
     std::set<unsigned> pressedSince_;
     std::set<unsigned> down_;
+    // Keysym to keycode of the keys asked for, forgotten when the keyboard mapping changes.
+    std::map<unsigned long, unsigned> keycodes_;
     char keymap_[32] = {};
     std::chrono::steady_clock::time_point keymapRead_{};
+    std::chrono::steady_clock::time_point drained_{};
 };
 
 // The X keysym of a Windows virtual-key code of a media key; 0 for other codes.

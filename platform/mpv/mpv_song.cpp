@@ -527,10 +527,12 @@ void MpvSong::hold() {
     if (!heldMs_) heldMs_ = livePositionMs();
 }
 
+// The song's length was read when it was opened or taken over: each question to mpv waits for
+// its core thread, and the position is asked for in every pass of the main loop.
 int64_t MpvSong::livePositionMs() {
     double pos = 0;
     if (mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &pos) < 0) return 0;
-    return std::clamp<int64_t>(std::llround(pos * 1000.0), 0, lengthMs());
+    return std::clamp<int64_t>(std::llround(pos * 1000.0), 0, ownLengthMs_);
 }
 
 int64_t MpvSong::lengthMs() {
