@@ -280,7 +280,8 @@ int MpvSong::mode(std::string& reply) {
                 // a prepared file that failed to load leaves the player idle, the song over.
                 double pos = -1;
                 bool heard = mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0 && pos >= 0;
-                reply = heard || flag("idle-active") ? "stopped" : "playing";
+                endHeard_ = endHeard_ || heard || flag("idle-active");
+                reply = endHeard_ ? "stopped" : "playing";
                 break;
             }
             // At the end of the song or section mpv pauses itself, but only once the last sound
@@ -311,7 +312,9 @@ int MpvSong::position(std::string& reply) {
         // Before the prepared file's time reaches 0, the rest of the song is still to be heard.
         double pos = 0;
         if (mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &pos) < 0) pos = 0;
-        ms = std::clamp<int64_t>(ownLengthMs_ + std::llround(std::min(pos, 0.0) * 1000.0), 0, ownLengthMs_);
+        if (pos >= 0) endHeard_ = true;
+        ms = endHeard_ ? ownLengthMs_
+                       : std::clamp<int64_t>(ownLengthMs_ + std::llround(pos * 1000.0), 0, ownLengthMs_);
     } else if (phase_ != Phase::Opening) {
         ms = livePositionMs();
     }
@@ -356,6 +359,7 @@ bool MpvSong::prepareNext(const std::string& path) {
     if (mpv_command(handle_, queue) < 0) return false;
     std::lock_guard<std::mutex> state(stateMutex_);
     next_ = file;
+    endHeard_ = false;
     return true;
 }
 
@@ -397,6 +401,7 @@ int MpvSong::adoptNext() {
     std::lock_guard<std::mutex> state(stateMutex_);
     file_ = *next_;
     next_.reset();
+    endHeard_ = false;
     ownLengthMs_ = lengthMs();
     intent_ = Intent::Playing;
     heldMs_.reset();
@@ -420,6 +425,7 @@ void MpvSong::forgetNext() {
     mpv_command(handle_, clear);
     std::lock_guard<std::mutex> state(stateMutex_);
     next_.reset();
+    endHeard_ = false;
 }
 
 // Called with commandMutex_ held: the player moved on to the prepared file, and the song is
@@ -435,6 +441,7 @@ int MpvSong::undoMoveOn() {
     {
         std::lock_guard<std::mutex> state(stateMutex_);
         next_.reset();
+        endHeard_ = false;
         intent_ = Intent::Playing;
         heldMs_ = ownLengthMs_;
     }

@@ -86,6 +86,9 @@ private:
     std::string file_;                   // absolute path of the song's file
     int64_t ownLengthMs_ = 0;            // its length, which mpv forgets once it moves on
     std::optional<std::string> next_;    // the prepared file, queued after the song's own
+    // Once moved on, the song's last sound was heard: it stays over, although mpv's time for the
+    // prepared file may still dip below 0 for a moment as its output settles.
+    bool endHeard_ = false;
     uint64_t loadedAtPrepare_ = 0, endedAtPrepare_ = 0;  // the event counts when it was queued
     // Brought back after the player had moved on: halted at the end, where a plain play or
     // resume plays nothing, as at the end of a song that played out.
