@@ -21,6 +21,11 @@ void warnOnce(std::atomic<bool>& warned, const char* format, const std::string& 
 std::atomic<bool> warnedNoServer{false};
 std::atomic<bool> warnedRefused{false};
 
+// Sounds of one format can follow one another on one stream.
+bool sameFormat(const DecodedAudio& a, const DecodedAudio& b) {
+    return a.rate == b.rate && a.channels == b.channels && a.bytesPerSample == b.bytesPerSample;
+}
+
 }  // namespace
 
 PulseSoundFacility::Sound::Sound() = default;
@@ -28,7 +33,8 @@ PulseSoundFacility::Sound::~Sound() = default;
 
 PulseSoundFacility::PulseSoundFacility()
     : connection_("Orlina Player",
-                  {nullptr, [](const std::string& why) {
+                  {[this](pa_context* context) { soundAgain(context); },
+                   [](const std::string& why) {
                        warnOnce(warnedNoServer, "orlina: no sound server (%s): FLAC files play silently\n", why);
                    }}) {}
 
@@ -142,8 +148,10 @@ bool PulseSoundFacility::queueNext(int sound, const std::string& path) {
     PulseConnection::Lock lock(connection_);
     Sound* s = find(sound);
     // Without a stream there is nothing to follow on from; a second queued file waits its turn.
-    if (!s || !s->output || s->queued || s->followedOn) return false;
-    if (!s->output->follow(*next)) return false;
+    // A second queued file waits its turn. Without a stream (one still to come, or no server) the
+    // file follows on the wall clock, or on the stream that starts later.
+    if (!s || s->queued || s->followedOn || !sameFormat(*s->audio, *next)) return false;
+    if (s->output && !s->output->follow(*next)) return false;
     s->queued = std::move(next);
     return true;
 }
@@ -179,8 +187,8 @@ bool PulseSoundFacility::takeFollowOn(int sound) {
 
 void PulseSoundFacility::moveOnIfPlayedPast(Sound& s) {
     // The sound before is freed once the caller takes the follow-on, so it must be written out.
-    if (!s.queued || !s.output || !s.output->writingLast()) return;
-    const int64_t played = s.output->playedMicroseconds() * int64_t(s.audio->rate) / 1000000;
+    if (!s.queued || (s.output && !s.output->writingLast())) return;
+    const int64_t played = playedMicroseconds(s) * int64_t(s.audio->rate) / 1000000;
     if (s.segmentStart + played < s.audio->frames) return;
     s.segmentStart -= s.audio->frames;
     s.previous = std::move(s.audio);
@@ -188,14 +196,16 @@ void PulseSoundFacility::moveOnIfPlayedPast(Sound& s) {
     s.followedOn = true;
 }
 
-int64_t PulseSoundFacility::framePosition(Sound& s) {
+int64_t PulseSoundFacility::playedMicroseconds(Sound& s) {
+    if (s.output) return s.output->playedMicroseconds();
     int64_t playedUs = s.clockPlayedUs;
-    if (s.output) {
-        playedUs = s.output->playedMicroseconds();
-    } else if (s.run == Run::Playing) {
+    if (s.run == Run::Playing)
         playedUs += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.clockResumed).count();
-    }
-    const int64_t played = playedUs * int64_t(s.audio->rate) / 1000000;
+    return playedUs;
+}
+
+int64_t PulseSoundFacility::framePosition(Sound& s) {
+    const int64_t played = playedMicroseconds(s) * int64_t(s.audio->rate) / 1000000;
     return std::clamp<int64_t>(s.segmentStart + played, 0, s.audio->frames);
 }
 
@@ -208,9 +218,31 @@ void PulseSoundFacility::startSegment(Sound& s, int64_t frame, Run run) {
     s.clockResumed = Clock::now();
     s.run = run;
     if (run == Run::Stopped || frame >= s.audio->frames) return;
+    // No server yet: the wall clock keeps the time until one answers. The wait lets the ready
+    // hook run, which must leave this sound to the stream opened here.
+    starting_ = &s;
     pa_context* context = connection_.awaitReady(kConnectWait);
-    if (!context) return;  // no server: the wall clock keeps the time
-    s.output = PulseSoundOutput::start(context, *s.audio, frame, run == Run::Paused, s.volume);
+    starting_ = nullptr;
+    if (context) openStream(s, context);
+}
+
+void PulseSoundFacility::soundAgain(pa_context* context) {
+    // A sound playing on the wall clock, because the server was still being reached when it
+    // started or was gone, is heard again from where it stands. Paused ones wait for resume.
+    for (auto& [number, s] : sounds_) {
+        if (s->run != Run::Playing || s->output || s.get() == starting_) continue;
+        moveOnIfPlayedPast(*s);
+        const int64_t frame = framePosition(*s);
+        if (frame >= s->audio->frames) continue;
+        s->segmentStart = frame;
+        s->clockPlayedUs = 0;
+        s->clockResumed = Clock::now();
+        openStream(*s, context);
+    }
+}
+
+void PulseSoundFacility::openStream(Sound& s, pa_context* context) {
+    s.output = PulseSoundOutput::start(context, *s.audio, s.segmentStart, s.run == Run::Paused, s.volume);
     // A new stretch of the sound keeps the queued file after it.
     if (s.output && s.queued && !s.output->follow(*s.queued)) s.queued.reset();
     if (!s.output) {

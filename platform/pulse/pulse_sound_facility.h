@@ -61,15 +61,21 @@ private:
     };
 
     Sound* find(int sound);
+    int64_t playedMicroseconds(Sound& s);
     int64_t framePosition(Sound& s);
     // Starts a new stretch at `frame` in the given state, with a fresh stream when it sounds.
     void startSegment(Sound& s, int64_t frame, Run run);
+    // A stream for the stretch as it stands, followed by the queued file.
+    void openStream(Sound& s, pa_context* context);
+    // The connection is ready (again): playing sounds without a stream get one.
+    void soundAgain(pa_context* context);
     // A stream that died hands its place over to the wall clock.
     void takeOverFromDeadOutput(Sound& s);
     // Once the stream has played past the sound's end into the queued file, that file is the sound.
     void moveOnIfPlayedPast(Sound& s);
 
     std::map<int, std::unique_ptr<Sound>> sounds_;
+    Sound* starting_ = nullptr;  // waiting in startSegment for the connection
     PulseConnection connection_;  // last: its thread must stop before the sounds go
 };
 

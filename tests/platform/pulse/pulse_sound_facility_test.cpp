@@ -11,6 +11,7 @@
 
 #include "platform/pulse/pulse_sound_facility.h"
 #include "tests/fixtures/audio_fixtures.h"
+#include "tests/fixtures/scratch_folder.h"
 #include "tests/fixtures/sink_probe.h"
 
 namespace orlina {
@@ -342,6 +343,45 @@ TEST_F(PulseSoundFacilityTest, NumbersWithoutASoundAnswerMinusOneAndIgnoreComman
     EXPECT_FALSE(sounds.exists(1));
     EXPECT_FALSE(sounds.exists(3));
     EXPECT_LT(levelAfterSettling(), kSilentRms);
+}
+
+
+// A sound started before the server answers (the connection still being made, or the server
+// gone) plays on the wall clock; once the server answers it is heard from where it stands,
+// without waiting for a pause and resume. The server appears late here: the facility is
+// pointed at a socket the real server only starts listening on after the sound has begun.
+TEST(PulseSoundFacilityLateServer, APlayingSoundIsHeardOnceTheServerAnswers) {
+    ASSERT_TRUE(testing::requireSoundServer());
+    ASSERT_EQ(testing::run("pactl set-sink-volume @DEFAULT_SINK@ 100%"), 0);
+    const std::string tone = testing::makeTone({"late_tone", 44100, 16, 2, 8.0, "sine 440", ""}).flac;
+    ASSERT_FALSE(tone.empty());
+    testing::ScratchFolder folder;
+    const std::string socket = folder.path() + "/late.sock";
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    int module = -1;
+    {
+        PulseSoundFacility sounds;
+        ASSERT_TRUE(sounds.load(1, tone));
+        sounds.play(1);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_GT(sounds.position(1, SoundUnit::Milliseconds), 300) << "the wall clock keeps the time";
+
+        module = std::atoi(testing::capture("env -u PULSE_SERVER pactl load-module module-native-protocol-unix "
+                                            "auth-anonymous=1 socket=" + socket).c_str());
+        ASSERT_GT(module, 0);
+        // The facility tries again every 2 s; the recordings below go through the same socket.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        double level = 0;
+        while (std::chrono::steady_clock::now() < deadline && level < kFullRms * 0.8)
+            level = testing::rms(testing::recordSink(0.3));
+        EXPECT_NEAR(level, kFullRms, kFullRms * 0.2) << "still silent after the server answered";
+        const int64_t heardAt = sounds.position(1, SoundUnit::Milliseconds);
+        EXPECT_GT(heardAt, 1000);
+        EXPECT_LT(heardAt, 7000);
+        EXPECT_NEAR(testing::toneFrequency(testing::recordSink(0.3)), 440, 15);
+    }
+    unsetenv("PULSE_SERVER");
+    if (module > 0) testing::run("pactl unload-module " + std::to_string(module));
 }
 
 }  // namespace

@@ -56,5 +56,35 @@ TEST(PulseSoundFacilityWithoutServer, PlaysSilentlyOnTheWallClockAndWarnsOnce) {
     EXPECT_EQ(count(warnings, "no sound server"), 1u) << warnings;
 }
 
+
+// Without a server the queued file still follows on the wall clock, so the player moves on to
+// it as it would with sound; one of another format is refused as it would be on a stream.
+TEST(PulseSoundFacilityWithoutServer, AQueuedFileFollowsOnTheWallClock) {
+    const std::string first = testing::makeTone({"silent_first", 44100, 16, 2, 0.5, "sine 440", ""}).flac;
+    const std::string next = testing::makeTone({"silent_next", 44100, 16, 2, 1.5, "sine 660", ""}).flac;
+    const std::string wider = testing::makeTone({"silent_wider", 48000, 16, 2, 1.0, "sine 660", ""}).flac;
+    ASSERT_FALSE(first.empty() || next.empty() || wider.empty());
+    ::testing::internal::CaptureStderr();
+    setenv("PULSE_SERVER", "unix:/nonexistent/orlina-test-socket", 1);
+    {
+        PulseSoundFacility sounds;
+        ASSERT_TRUE(sounds.load(1, first));
+        sounds.play(1);
+        EXPECT_FALSE(sounds.queueNext(1, wider));
+        ASSERT_TRUE(sounds.queueNext(1, next));
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        bool followed = false;
+        while (!followed && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+            followed = sounds.takeFollowOn(1);
+        }
+        EXPECT_TRUE(followed);
+        EXPECT_EQ(sounds.length(1), 66150);
+        EXPECT_LT(sounds.position(1, SoundUnit::Frames), 44100);
+    }
+    unsetenv("PULSE_SERVER");
+    ::testing::internal::GetCapturedStderr();
+}
+
 }  // namespace
 }  // namespace orlina
