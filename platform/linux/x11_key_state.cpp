@@ -5,7 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-
+#include <poll.h>
 
 namespace orlina {
 
@@ -50,6 +50,15 @@ X11KeyState::~X11KeyState() {
 }
 
 void X11KeyState::drainRawEvents() {
+    // With nothing in Xlib's queue and nothing to read on the socket there is nothing to drain:
+    // one look at the socket instead of XPending's two reads. Events read along with the reply
+    // of a round trip of ours wait inside the library, unseen by the socket: after one, XPending
+    // looks for them.
+    if (!roundTripMade_ && XEventsQueued(display_, QueuedAlready) == 0) {
+        pollfd socket{ConnectionNumber(display_), POLLIN, 0};
+        if (poll(&socket, 1, 0) == 0) return;
+    }
+    roundTripMade_ = false;
     while (XPending(display_) > 0) {
         XEvent ev;
         XNextEvent(display_, &ev);
@@ -81,6 +90,7 @@ const char* X11KeyState::keymap() {
     if (now - keymapRead_ > std::chrono::milliseconds(10)) {
         XQueryKeymap(display_, keymap_);
         keymapRead_ = now;
+        roundTripMade_ = true;
     }
     return keymap_;
 }
@@ -105,7 +115,7 @@ bool X11KeyState::pressed(int virtualKey) {
         return (keys[code / 8] & (1 << (code % 8))) != 0;
     }
     // The loop asks for its five keys one after the other, every pass: one look at the
-    // connection serves them all (each look is two reads from the socket).
+    // connection serves them all.
     const auto now = std::chrono::steady_clock::now();
     if (now - drained_ > std::chrono::milliseconds(10)) {
         drainRawEvents();

@@ -36,6 +36,7 @@ private:
     char keymap_[32] = {};
     std::chrono::steady_clock::time_point keymapRead_{};
     std::chrono::steady_clock::time_point drained_{};
+    bool roundTripMade_ = true;  // since the last drain; the set-up made several
 };
 
 // The X keysym of a Windows virtual-key code of a media key; 0 for other codes.
