@@ -62,9 +62,6 @@ int main(int argc, char** argv) {
     // player grew by 20 MB over its first hundred songs. Two arenas keep it flat (and 40 MB
     // smaller). Set before any thread starts.
     mallopt(M_ARENA_MAX, 2);
-    // libmpv and its libraries take longer to load than the window, skin and settings take to
-    // build: with a song to play they load meanwhile; without one, at the first song or movie.
-    if (argc > 1 && needsMpv(argv[1])) mpv_library::startLoading();
     if (!displayAvailable()) {
         std::fprintf(stderr, "orlina-player: cannot open the X display%s%s: start the player in a graphical session.\n",
                      std::getenv("DISPLAY") ? " " : " (DISPLAY is not set)",
@@ -76,15 +73,23 @@ int main(int argc, char** argv) {
     // Declared first, so let go of last: a newer instance that waits for this one to end starts
     // only once the devices are released.
     UnixInstanceLock instance;
+    // These start threads of their own. A thread cannot start while libmpv's load holds the
+    // dynamic linker's lock, so they come before it, and the window, skin and settings are then
+    // built while it loads instead of waiting for it.
+    PulseSoundFacility sound;
+    PulseMixer mixer;
+    std::string busError;
+    std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
+    // libmpv and its libraries take longer to load than the window, skin and settings take to
+    // build: with a song to play they load meanwhile; without one, at the first song or movie.
+    if (argc > 1 && needsMpv(argv[1])) mpv_library::startLoading();
     FltkToolkit fltk;
     fltk.setDoubleSizeImages([](const unsigned char* data, size_t) {
         const SkinImageData large = embeddedDoubleSizeSkinImage(data);
         return std::pair{large.data, large.size};
     });
     MpvMediaDevice device;
-    PulseSoundFacility sound;
     MpvMovieFacility movie;
-    PulseMixer mixer;
     X11KeyState keys;
     XdgShellFolders shell;
     SystemClock clock;
@@ -92,8 +97,6 @@ int main(int argc, char** argv) {
 
     Platform facilities{&fltk, &device, &sound, &movie, &mixer, &keys, &instance, &shell, &clock};
     facilities.tags = &tags;
-    std::string busError;
-    std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
     if (bus) {
         facilities.bus = bus.get();
     } else {
