@@ -27,6 +27,10 @@ struct DecodedAudio {
 
     size_t frameBytes() const { return size_t(channels) * bytesPerSample; }
     size_t bytes() const { return size_t(frames) * frameBytes(); }
+    // Sounds of one format can follow one another on one stream.
+    bool sameFormatAs(const DecodedAudio& other) const {
+        return rate == other.rate && channels == other.channels && bytesPerSample == other.bytesPerSample;
+    }
 };
 
 struct FlacDecodeOptions {

@@ -21,11 +21,6 @@ void warnOnce(std::atomic<bool>& warned, const char* format, const std::string& 
 std::atomic<bool> warnedNoServer{false};
 std::atomic<bool> warnedRefused{false};
 
-// Sounds of one format can follow one another on one stream.
-bool sameFormat(const DecodedAudio& a, const DecodedAudio& b) {
-    return a.rate == b.rate && a.channels == b.channels && a.bytesPerSample == b.bytesPerSample;
-}
-
 }  // namespace
 
 PulseSoundFacility::Sound::Sound() = default;
@@ -147,10 +142,9 @@ bool PulseSoundFacility::queueNext(int sound, const std::string& path) {
     if (!decodeFlacFile(path, *next)) return false;
     PulseConnection::Lock lock(connection_);
     Sound* s = find(sound);
-    // Without a stream there is nothing to follow on from; a second queued file waits its turn.
     // A second queued file waits its turn. Without a stream (one still to come, or no server) the
     // file follows on the wall clock, or on the stream that starts later.
-    if (!s || s->queued || s->followedOn || !sameFormat(*s->audio, *next)) return false;
+    if (!s || s->queued || s->followedOn || !s->audio->sameFormatAs(*next)) return false;
     if (s->output && !s->output->follow(*next)) return false;
     s->queued = std::move(next);
     return true;

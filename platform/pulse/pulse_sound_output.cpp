@@ -109,9 +109,7 @@ void PulseSoundOutput::setCorked(bool corked) {
 }
 
 bool PulseSoundOutput::follow(const DecodedAudio& next) {
-    const DecodedAudio& last = *sources_.back();
-    if (next.rate != last.rate || next.channels != last.channels || next.bytesPerSample != last.bytesPerSample)
-        return false;
+    if (!sources_.back()->sameFormatAs(next)) return false;
     if (drain_ || drained_ || failed_) return false;
     sources_.push_back(&next);
     totalFrames_ += uint64_t(next.frames);
