@@ -121,9 +121,14 @@ SongTags FileTagReader::read(const std::string& path) {
         for (int i = 7; i >= 0 && sizeBytes.size() == 8; --i) size = (size << 8) | static_cast<unsigned char>(sizeBytes[static_cast<size_t>(i)]);
         if (size <= MaxHeaderBytes) readAsfHeader(readAt(in, 0, static_cast<size_t>(size)), tags);
     } else {
-        // MP3 and anything else: ID3v2 at the start, ID3v1 at the end for what it lacks.
-        const size_t v2 = id3v2Size(head);
-        if (v2 > 0 && v2 <= MaxHeaderBytes) readId3v2(readAt(in, 0, v2), tags);
+        // WAVE and AIFF: their tag chunks; MP3 and anything else: ID3v2 at the start. Then an
+        // ID3v1 tag at the end for what they lack (old tools append one to any file).
+        if (isChunkedSound(head)) {
+            readChunkTags(path, tags);
+        } else {
+            const size_t v2 = id3v2Size(head);
+            if (v2 > 0 && v2 <= MaxHeaderBytes) readId3v2(readAt(in, 0, v2), tags);
+        }
         in.clear();
         in.seekg(0, std::ios::end);
         const std::streamoff size = in.tellg();

@@ -30,5 +30,12 @@ bool readOggVorbisComments(const std::string& path, SongTags& tags);
 bool isAsfHeader(const std::string& head);
 // The header object of an ASF (WMA) file.
 bool readAsfHeader(const std::string& bytes, SongTags& tags);
+// Whether a file's first 12 bytes open a WAVE (RIFF) or an AIFF (FORM) file.
+bool isChunkedSound(const std::string& head);
+// The tags of a WAVE or AIFF file: a WAVE's INFO list, AIFF's NAME and AUTH chunks, and an
+// ID3v2 tag kept as a chunk, which wins where both say something. False when it is neither.
+bool readChunkTags(const std::string& path, SongTags& tags);
+// The body of a WAVE LIST chunk of type INFO.
+void readRiffInfo(const std::string& list, SongTags& tags);
 
 }  // namespace orlina

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the song tag readers: as a whole file (told apart by its first
 // bytes, as the player reads it) and to each format's reader directly. None may crash, hang or
 // leak, and every text they give must be valid UTF-8.
-// Seeds: tests/fuzz/corpus/song_tags/ (small tagged MP3, Ogg, FLAC and WMA files). Build and run:
+// Seeds: tests/fuzz/corpus/song_tags/ (small tagged MP3, Ogg, FLAC, WMA, WAVE and AIFF files). Build and run:
 //   tests/fuzz/run_fuzzer.sh song_tags 60 tests/fuzz/song_tags_fuzz.cpp platform/tags/file_tag_reader.cpp \
-//     platform/tags/id3_tags.cpp platform/tags/vorbis_comment_tags.cpp platform/tags/asf_tags.cpp platform/tags/tag_text.cpp \
+//     platform/tags/id3_tags.cpp platform/tags/vorbis_comment_tags.cpp platform/tags/asf_tags.cpp platform/tags/chunk_tags.cpp platform/tags/tag_text.cpp \
 //     platform/linux/display_text.cpp platform/linux/utf8.cpp platform/file_write.cpp -lFLAC -logg
 #include <unistd.h>
 
@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orlina::readVorbisComments(bytes, direct);
     orlina::readFlacPicture(bytes, direct);
     orlina::readAsfHeader(bytes, direct);
+    orlina::readRiffInfo(bytes, direct);
     if (size >= 128) orlina::readId3v1(bytes.substr(size - 128), direct);
     check(direct);
     return 0;

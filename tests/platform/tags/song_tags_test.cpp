@@ -93,6 +93,19 @@ const Case Cases[] = {
      "ffmpeg -v error -y -i tone.wav -c:a wmav2 -metadata title=Night -metadata artist=Eve "
      "-metadata album=Moonrise -metadata track=11 song.wma",
      "Night", {"Eve"}, "Moonrise", 11, false},
+    {"WaveInfoList", "song.wav",
+     "ffmpeg -v error -y -i tone.wav -metadata title=Noon -metadata artist=Dee -metadata album=Zenith "
+     "-metadata track=4 song.wav",
+     "Noon", {"Dee"}, "Zenith", 4, false},
+    {"WaveInfoWindows1252", "song.wav",
+     "ffmpeg -v error -y -i tone.wav -metadata \"$(printf 'title=Caf\\351 Ol\\351')\" song.wav",
+     "Café Olé", {}, "", 0, false},
+    {"AiffId3Chunk", "song.aiff",
+     "ffmpeg -v error -y -i tone.wav -write_id3v2 1 -metadata 'title=Dusk Łuk' -metadata artist=Fay "
+     "-metadata album=Ember -metadata track=5/8 song.aiff",
+     "Dusk Łuk", {"Fay"}, "Ember", 5, false},
+    {"AiffNameAndAuth", "song.aiff", "ffmpeg -v error -y -i tone.wav -metadata title=Dusk -metadata author=Fay song.aiff",
+     "Dusk", {"Fay"}, "", 0, false},
     {"WaveWithoutTags", "song.wav", "cp tone.wav song.wav", "", {}, "", 0, false},
     {"Mp3WithoutTags", "song.mp3", "lame --quiet -t tone.wav song.mp3", "", {}, "", 0, false},
 };
@@ -155,6 +168,32 @@ TEST(Id3v1Tags, Latin1AndWindows1252AreConvertedAndID3v2Wins) {
     EXPECT_EQ(tags.artists, Artists{"Ren\xC3\xA9\xC3\xA9"}) << "v1 fills what v2 lacks";
 }
 
+// A WAVE file as sound editors write it: a LIST INFO chunk before the sound and an ID3v2 tag
+// as an "id3 " chunk after it. The ID3v2 tag wins where both say something (its text is whole
+// where INFO's was cut to a code page); INFO fills what it lacks; odd chunk sizes are padded.
+std::string le32(uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+std::string riffChunk(const std::string& id, const std::string& body) {
+    return id + le32(static_cast<uint32_t>(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+TEST(ChunkTags, AnId3ChunkWinsOverTheInfoListWhichFillsTheRest) {
+    ScratchFolder dir;
+    const std::string title = "T\xC3\xB3 \xE6\x9D\xB1";  // "Tó 東" in UTF-8
+    const std::string frame = "TIT2" + std::string("\0\0\0", 3) + static_cast<char>(1 + title.size()) + std::string("\0\0\x03", 3) + title;
+    const std::string id3 = std::string("ID3\x03\0\0\0\0\0", 9) + static_cast<char>(frame.size()) + frame;
+    const std::string info = "INFO" + riffChunk("INAM", std::string("T? ?\0", 5)) + riffChunk("IART", std::string("Gil\0", 4)) +
+                             riffChunk("ITRK", std::string("9\0", 2));
+    const std::string fmt = std::string("\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 16);
+    const std::string body = "WAVE" + riffChunk("fmt ", fmt) + riffChunk("LIST", info) + riffChunk("data", std::string(401, '\0')) +
+                             riffChunk("id3 ", id3);
+    const SongTags tags = FileTagReader("").read(dir.write("edited.wav", "RIFF" + le32(static_cast<uint32_t>(body.size())) + body));
+    EXPECT_EQ(tags.title, title);
+    EXPECT_EQ(tags.artists, Artists{"Gil"});
+    EXPECT_EQ(tags.trackNumber, 9);
+}
+
 // Files that are not what their first bytes promise give what could be read, and no crash.
 TEST(BrokenTags, TruncatedAndLyingHeadersGiveNoTags) {
     ScratchFolder dir;
@@ -165,6 +204,11 @@ TEST(BrokenTags, TruncatedAndLyingHeadersGiveNoTags) {
         std::string("OggS") + std::string(40, '\x01'),
         std::string("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16) +
             std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 8) + std::string(40, '\xFF'),
+        // A WAVE whose LIST claims more than the file holds, and one whose chunk sizes are all
+        // 4 GB: the walk ends at the end of the file.
+        std::string("RIFF\x40\0\0\0WAVELIST\xFF\xFF\0\0INFOINAM\x08\0\0\0", 28),
+        std::string("RIFF\xFF\xFF\xFF\xFFWAVE", 12) + std::string(8, '\xFF') + std::string(8, '\xFF'),
+        std::string("FORM\0\0\0\x20" "AIFFNAME\x7F\xFF\xFF\xFF", 20),
         "",
     };
     int n = 0;
