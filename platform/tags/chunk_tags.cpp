@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/linux/display_text.h"
 #include "platform/tags/tag_formats.h"
 #include "platform/tags/tag_text.h"
 
@@ -20,36 +19,13 @@ constexpr uint32_t MaxTagChunkBytes = 16 * 1024 * 1024;
 // walk read the whole file eight bytes at a time.
 constexpr int MaxChunks = 512;
 
-uint32_t le32(const std::string& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-
-uint32_t be32(const std::string& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3]));
-}
-
-// A text chunk's body: up to its first zero byte, without surrounding spaces; UTF-8 as most
-// tools write it now, else Windows-1252 as older Windows tools did.
-std::string chunkText(const std::string& body) {
-    std::string text = body.substr(0, body.find('\0'));
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return displayText(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 void setText(std::string& field, const std::string& body) {
-    if (field.empty()) field = chunkText(body);
+    if (field.empty()) field = codePageText(body);
 }
 
 void addArtist(SongTags& tags, const std::string& body) {
     if (!tags.artists.empty()) return;
-    std::string artist = chunkText(body);
+    std::string artist = codePageText(body);
     if (!artist.empty()) tags.artists.push_back(std::move(artist));
 }
 
@@ -60,13 +36,13 @@ void readRiffInfo(const std::string& list, SongTags& tags) {
     // Sub-chunks: a four-letter id, a little-endian size, the text, a pad byte after odd sizes.
     for (size_t at = 4; at + 8 <= list.size();) {
         const std::string id = list.substr(at, 4);
-        const uint32_t size = le32(list, at + 4);
+        const uint32_t size = littleEndian32(list, at + 4);
         if (size > list.size() - at - 8) return;
         const std::string body = list.substr(at + 8, size);
         if (id == "INAM") setText(tags.title, body);
         else if (id == "IART") addArtist(tags, body);
         else if (id == "IPRD") setText(tags.album, body);
-        else if ((id == "IPRT" || id == "ITRK") && tags.trackNumber == 0) tags.trackNumber = leadingNumber(chunkText(body));
+        else if ((id == "IPRT" || id == "ITRK") && tags.trackNumber == 0) tags.trackNumber = leadingNumber(codePageText(body));
         at += 8 + static_cast<size_t>(size) + (size & 1);
     }
 }
@@ -95,7 +71,7 @@ bool readChunkTags(const std::string& path, SongTags& tags) {
         in.seekg(at);
         if (!in.read(header.data(), 8)) break;
         const std::string id = header.substr(0, 4);
-        const uint32_t size = wave ? le32(header, 4) : be32(header, 4);
+        const uint32_t size = wave ? littleEndian32(header, 4) : bigEndian32(header, 4);
         const bool wanted = id == "id3 " || id == "ID3 " || (wave && id == "LIST") || (!wave && (id == "NAME" || id == "AUTH"));
         if (wanted && size <= MaxTagChunkBytes) {
             // A size that runs past the end of the file gives what is there.

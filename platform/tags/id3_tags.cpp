@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/linux/display_text.h"
 #include "platform/tags/tag_formats.h"
 #include "platform/tags/tag_text.h"
 
@@ -199,13 +198,7 @@ bool readId3v2(const std::string& bytes, SongTags& tags) {
 
 bool readId3v1(const std::string& last128, SongTags& tags) {
     if (last128.size() != 128 || last128.compare(0, 3, "TAG") != 0) return false;
-    auto field = [&](size_t offset, size_t length) {
-        std::string text = last128.substr(offset, length);
-        text = text.substr(0, text.find('\0'));
-        size_t first = text.find_first_not_of(' ');
-        if (first == std::string::npos) return std::string();
-        return displayText(text.substr(first, text.find_last_not_of(' ') - first + 1));
-    };
+    auto field = [&](size_t offset, size_t length) { return codePageText(last128.substr(offset, length)); };
     if (tags.title.empty()) tags.title = field(3, 30);
     if (tags.artists.empty()) {
         std::string artist = field(33, 30);

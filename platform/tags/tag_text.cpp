@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/linux/display_text.h"
 #include "platform/linux/utf8.h"
 
 namespace orlina {
@@ -69,6 +70,23 @@ int leadingNumber(const std::string& text) {
         if (value > INT32_MAX) return 0;
     }
     return digits == 0 ? 0 : static_cast<int>(value);
+}
+
+std::string codePageText(const std::string& field) {
+    std::string text = field.substr(0, field.find('\0'));
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return displayText(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+uint32_t littleEndian32(const std::string& bytes, size_t at) {
+    return uint32_t{static_cast<unsigned char>(bytes[at])} | uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 8 |
+           uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 16 | uint32_t{static_cast<unsigned char>(bytes[at + 3])} << 24;
+}
+
+uint32_t bigEndian32(const std::string& bytes, size_t at) {
+    return uint32_t{static_cast<unsigned char>(bytes[at])} << 24 | uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
+           uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8 | uint32_t{static_cast<unsigned char>(bytes[at + 3])};
 }
 
 }  // namespace orlina

@@ -20,16 +20,6 @@ constexpr size_t MaxCommentPacket = 16 * 1024 * 1024;
 constexpr int MaxPagesBeforeComments = 64;
 constexpr uint32_t FrontCover = 3;
 
-uint32_t littleEndian32(const std::string& s, size_t at) {
-    return uint32_t{static_cast<unsigned char>(s[at])} | uint32_t{static_cast<unsigned char>(s[at + 1])} << 8 |
-           uint32_t{static_cast<unsigned char>(s[at + 2])} << 16 | uint32_t{static_cast<unsigned char>(s[at + 3])} << 24;
-}
-
-uint32_t bigEndian32(const std::string& s, size_t at) {
-    return uint32_t{static_cast<unsigned char>(s[at])} << 24 | uint32_t{static_cast<unsigned char>(s[at + 1])} << 16 |
-           uint32_t{static_cast<unsigned char>(s[at + 2])} << 8 | uint32_t{static_cast<unsigned char>(s[at + 3])};
-}
-
 std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
