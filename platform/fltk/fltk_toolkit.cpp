@@ -419,26 +419,21 @@ bool FltkToolkit::isOurs(Fl_Window* window) const {
 
 // Whether FLTK has work in this pass. Its check flushes the output, reads the X connection,
 // and walks its timeouts and windows: in an idle pass that costs more than all the player's
-// own duties. While everything is still, one look at what FLTK serves tells the same: no
-// event from the X server for a moment, no redraw or X request waiting, no button held and no
-// grab, none of the player's timers, and no window of FLTK's own (a tooltip, a menu). Any of
-// them, or anything to read, and the pass runs the check as always.
+// own duties. While everything is still, one look at the descriptors FLTK serves tells the
+// same: no event from the X server for a moment, no redraw or X request waiting, no button
+// held and no grab, none of the player's timers, and no window of FLTK's own (a tooltip, a
+// menu). Any of them, or anything to read, and the pass runs the check as always.
 bool FltkToolkit::somethingToServe() {
     // A tooltip shows a second after the pointer stops over a control: its timeout must still
     // be served then. Once shown, its window counts as FLTK's own until it hides.
     constexpr auto StillFor = std::chrono::seconds(2);
     if (!fl_display || Fl::damage() || Fl::pushed() || Fl::grab() || !timers_.empty()) return true;
     if (std::chrono::steady_clock::now() - lastXEvent_ < StillFor) return true;
-    if (XNextRequest(fl_display) != servedRequest_) return true;
+    if (XNextRequest(fl_display) != servedRequest_ || XEventsQueued(fl_display, QueuedAlready) > 0) return true;
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
         if (!isOurs(w)) return true;
-    // Events can wait unseen by the socket: a round trip made while FLTK drew read them into
-    // XCB's own queue. Asking Xlib after reading takes those over as well as what the socket
-    // holds (one read that finds nothing when all is still).
-    if (XEventsQueued(fl_display, QueuedAfterReading) > 0) return true;
-    if (watchedDescriptor_ < 0) return false;
-    pollfd instance{watchedDescriptor_, POLLIN, 0};
-    return poll(&instance, 1, 0) != 0;  // a message, or an error FLTK should see
+    pollfd ready[2] = {{ConnectionNumber(fl_display), POLLIN, 0}, {watchedDescriptor_, POLLIN, 0}};
+    return poll(ready, watchedDescriptor_ >= 0 ? 2 : 1, 0) != 0;  // readable, or an error FLTK should see
 }
 
 void FltkToolkit::setDropFilter(DropFilter filter) { queue_.setDropFilter(std::move(filter)); }
