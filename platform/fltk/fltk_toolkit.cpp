@@ -5,10 +5,8 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Tooltip.H>
-#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -82,12 +80,10 @@ FltkToolkit::FltkToolkit() {
     static std::string controlFace = " Liberation Sans";
     Fl::set_font(fltk::ControlFont, controlFace.c_str());
     Fl::add_system_handler(forgetMovedPositions, this);
-    Fl::add_system_handler(noteXEvent, this);
 }
 
 FltkToolkit::~FltkToolkit() {
     Fl::remove_system_handler(forgetMovedPositions);
-    Fl::remove_system_handler(noteXEvent);
     if (watchedDescriptor_ >= 0) Fl::remove_fd(watchedDescriptor_);
     for (auto& [key, timer] : timers_) Fl::remove_timeout(timerFired, timer.get());
     timers_.clear();
@@ -398,42 +394,8 @@ void FltkToolkit::instanceReadable(int, void* data) {
 
 ToolkitEvent FltkToolkit::pollEvent() {
     refreshInstanceWatch();
-    if (somethingToServe()) {
-        Fl::check();
-        if (fl_display) servedRequest_ = XNextRequest(fl_display);
-    }
+    Fl::check();
     return queue_.take();
-}
-
-int FltkToolkit::noteXEvent(void*, void* data) {
-    static_cast<FltkToolkit*>(data)->lastXEvent_ = std::chrono::steady_clock::now();
-    return 0;  // FLTK handles every event as before
-}
-
-bool FltkToolkit::isOurs(Fl_Window* window) const {
-    Fl_Window* top = window->top_window();
-    for (const auto& [number, w] : windows_)
-        if (w.widget == top) return true;
-    return false;
-}
-
-// Whether FLTK has work in this pass. Its check flushes the output, reads the X connection,
-// and walks its timeouts and windows: in an idle pass that costs more than all the player's
-// own duties. While everything is still, one look at the descriptors FLTK serves tells the
-// same: no event from the X server for a moment, no redraw or X request waiting, no button
-// held and no grab, none of the player's timers, and no window of FLTK's own (a tooltip, a
-// menu). Any of them, or anything to read, and the pass runs the check as always.
-bool FltkToolkit::somethingToServe() {
-    // A tooltip shows a second after the pointer stops over a control: its timeout must still
-    // be served then. Once shown, its window counts as FLTK's own until it hides.
-    constexpr auto StillFor = std::chrono::seconds(2);
-    if (!fl_display || Fl::damage() || Fl::pushed() || Fl::grab() || !timers_.empty()) return true;
-    if (std::chrono::steady_clock::now() - lastXEvent_ < StillFor) return true;
-    if (XNextRequest(fl_display) != servedRequest_ || XEventsQueued(fl_display, QueuedAlready) > 0) return true;
-    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
-        if (!isOurs(w)) return true;
-    pollfd ready[2] = {{ConnectionNumber(fl_display), POLLIN, 0}, {watchedDescriptor_, POLLIN, 0}};
-    return poll(ready, watchedDescriptor_ >= 0 ? 2 : 1, 0) != 0;  // readable, or an error FLTK should see
 }
 
 void FltkToolkit::setDropFilter(DropFilter filter) { queue_.setDropFilter(std::move(filter)); }

@@ -22,8 +22,6 @@
 class Fl_RGB_Image;
 class Fl_Widget;
 
-class Fl_Window;
-
 namespace orlina {
 
 namespace fltk {
@@ -164,7 +162,6 @@ private:
     static void timerFired(void* data);
     static void instanceReadable(int fd, void* data);
     static int forgetMovedPositions(void* event, void* data);
-    static int noteXEvent(void* event, void* data);
 
     Window* findWindow(int window);
     Control* findControl(int control);
@@ -174,8 +171,6 @@ private:
     void placeWindow(Window& w, int x, int y, int width, int height);
     Position framePosition(Window& w);
     void refreshInstanceWatch();
-    bool somethingToServe();
-    bool isOurs(Fl_Window* window) const;
     Fl_RGB_Image* pictureOf(uint64_t image);
 
     fltk::EventQueue queue_;
@@ -197,10 +192,6 @@ private:
     std::map<unsigned long, Position> positions_;  // by X window
     // When a frame was last placed, moved or reported changed by the X server.
     std::chrono::steady_clock::time_point lastFrameChange_;
-    // When FLTK last saw an event from the X server, and the number the next X request would
-    // have had when FLTK last flushed: while neither moves, a pass need not run FLTK's check.
-    std::chrono::steady_clock::time_point lastXEvent_;
-    unsigned long servedRequest_ = 0;
 };
 
 }  // namespace orlina

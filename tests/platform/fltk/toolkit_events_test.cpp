@@ -1,5 +1,4 @@
-// Timer events and the newer instance's message, both arriving through the toolkit's poll, and
-// everything a pass must serve still served once the window has been still for a while.
+// Timer events and the newer instance's message, both arriving through the toolkit's poll.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -200,91 +199,6 @@ TEST_F(ToolkitInstanceTest, ANewerInstanceIsHeardThroughTheRealLock) {
     newerInstance.join();
     EXPECT_TRUE(found) << "the newer instance saw the running one";
     EXPECT_EQ(calls, (std::vector<Call>{{0, activate, 0, 0}}));
-}
-
-// Once nothing has happened for a while, a pass looks only whether anything is waiting instead
-// of running FLTK's whole check. Whatever comes then must be served as before: each case
-// begins after the window has been left still, polled as the main loop polls it.
-class ToolkitStillWindowTest : public ::testing::Test {
-protected:
-    static constexpr int WinX = 220, WinY = 160;
-    static constexpr int Check = 70, Spin = 71, Bar = 72;
-
-    void SetUp() override {
-        ASSERT_TRUE(displayAvailable());
-        ASSERT_TRUE(tk.openWindow(MainWindow, WinX, WinY, 300, 120, "still", StyleCaption));
-        tk.createCheckBox(Check, 10, 10, 80, 24, "Check");
-        tk.createSpin(Spin, 10, 50, 60, 22, 0, 1000, true, true);
-        tk.createProgress(Bar, 120, 90, 150, 16, 0, 100);
-        tk.setWindowCallback([this](int, int64_t message, int64_t, int64_t) {
-            messages.push_back(message);
-            return ToolkitGoOn;
-        });
-        settle(tk, 300);
-    }
-    // Polls as the main loop does when nothing happens: a pass every 100 ms, for longer than
-    // the toolkit waits before it counts the window as still.
-    void leaveStill() {
-        xdotool("mousemove " + std::to_string(WinX + 250) + " " + std::to_string(WinY + 40));
-        const auto until = Clock::now() + std::chrono::milliseconds(2600);
-        while (Clock::now() < until) {
-            EXPECT_EQ(tk.pollEvent().code, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    // Waits up to a second for the X server to show something, without polling the toolkit:
-    // only what the last pass sent can be seen.
-    template <typename Seen>
-    bool shown(Seen seen) {
-        for (int i = 0; i < 50 && !seen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return seen();
-    }
-    std::string at(int x, int y) const { return std::to_string(WinX + x) + " " + std::to_string(WinY + y); }
-
-    FltkToolkit tk;
-    XProbe probe;
-    std::vector<int64_t> messages;
-};
-
-TEST_F(ToolkitStillWindowTest, WhatComesToAStillWindowIsServedInTheNextPass) {
-    leaveStill();
-    const std::vector<ToolkitEvent> click = interact(tk, "mousemove " + at(18, 22) + " click 1", 1).events;
-    EXPECT_EQ(click, (std::vector<ToolkitEvent>{{ControlEvent, Check, EventLeftClick}})) << "a click";
-
-    leaveStill();
-    tk.setWindowTitle(MainWindow, "still, renamed");  // an X request of its own, no redraw
-    tk.pollEvent();
-    EXPECT_TRUE(shown([&] { return probe.utf8Property(tk.windowHandle(MainWindow), "_NET_WM_NAME") == "still, renamed"; }))
-        << "a title set from code";
-
-    leaveStill();
-    tk.setBackColor(Bar, 0x0000FF);  // a redraw only
-    tk.pollEvent();
-    EXPECT_TRUE(shown([&] { return probe.pixel(WinX + 125, WinY + 97) == 0x0000FFu; })) << "a colour set from code";
-
-    leaveStill();
-    PipeLock lock;
-    const int64_t activate = tk.registerMessage("WM_ACTIVATEOLDINST_PB");
-    tk.watchInstance(&lock);
-    tk.pollEvent();
-    lock.broadcast("WM_ACTIVATEOLDINST_PB");
-    tk.pollEvent();
-    EXPECT_EQ(messages, std::vector<int64_t>{activate}) << "the newer instance's message";
-    tk.watchInstance(nullptr);
-
-    leaveStill();
-    tk.addTimer(MainWindow, FadeTimer, 50);
-    EXPECT_GE(timerCounts(tk, 500)[FadeTimer], 4) << "a timer started";
-}
-
-TEST_F(ToolkitStillWindowTest, AHeldSpinArrowRepeatsPastTheStillTime) {
-    leaveStill();
-    // Held for 4 s without a move: no X event comes while FLTK's repeat runs on its timeout.
-    const Interaction held = interact(tk, "mousemove " + at(66, 54) + " mousedown 1 sleep 4 mouseup 1", 10);
-    ASSERT_TRUE(held.acted);
-    size_t ups = 0;
-    for (const ToolkitEvent& e : held.events) ups += e.code == ControlEvent && e.object == Spin && e.type == EventSpinUp;
-    EXPECT_GE(ups, 28u) << "a repeat every 0.1 s after the first 0.5 s";
 }
 
 }  // namespace
