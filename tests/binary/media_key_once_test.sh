@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# One press of the Next or Previous key steps one song, however it reaches the player: on a
-# desktop whose media-key daemon grabs the keys and answers each press with a call of the media
-# controls (while the player still reads the key itself), with no daemon (the key alone), and
-# through the media controls alone. The player runs on a session bus of the test's own.
+# One press of the Next or Previous key steps one song, and N presses N songs however quickly
+# they follow each other, whichever way they reach the player: on a desktop whose media-key
+# daemon grabs the keys and answers each press with a call of the media controls (while the
+# player still reads the key itself), with no daemon (the key alone), through the media controls
+# alone, and with a daemon that starts while the player runs. The player runs on a session bus of
+# the test's own.
 # Usage (inside tests/harness.sh): media_key_once_test.sh PLAYER XTOOL KEYD
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
