@@ -192,19 +192,19 @@ void nextTrackKey() {
     if (music()) loadTrack(LoadSite::NextKey);
 }
 
-void trackPress(PressSource source, TrackStep step) {
-    TrackPressPairing& presses = state().trackPresses;
-    if (!presses.admit(source, step, clock().nowMs())) return;
-    if (source == PressSource::Key) clock().sleepMs(100);
-    if (step == TrackStep::Previous) previousTrackKey();
-    else nextTrackKey();
-    presses.actedOn(step, clock().nowMs());
-}
-
 void pollMediaKeys() {
     if (keyState().pressed(VkVolumeMute)) toggleMute();
-    if (keyState().pressed(VkMediaPrevTrack)) trackPress(PressSource::Key, TrackStep::Previous);
-    if (keyState().pressed(VkMediaNextTrack)) trackPress(PressSource::Key, TrackStep::Next);
+    // Every press of a track key steps once, however many came since the last pass. A press that
+    // a desktop's media-key daemon has taken reaches the player as the daemon's call of the media
+    // controls instead, and is not counted here.
+    for (int n = keyState().unclaimedPresses(VkMediaPrevTrack); n > 0; --n) {
+        clock().sleepMs(100);
+        previousTrackKey();
+    }
+    for (int n = keyState().unclaimedPresses(VkMediaNextTrack); n > 0; --n) {
+        clock().sleepMs(100);
+        nextTrackKey();
+    }
     if (keyState().pressed(VkVolumeUp)) volumeUpKey();
     if (keyState().pressed(VkVolumeDown)) volumeDownKey();
 }

@@ -1,8 +1,6 @@
 // The handlers of the main window's controls and the keyboard's media keys.
 #pragma once
 
-#include "core/track_press_pairing.h"
-
 namespace orlina {
 
 // Runs the handler of the control, once, for an event of the given type.
@@ -13,8 +11,5 @@ void pollMediaKeys();
 // controls start songs the same way).
 void previousTrackKey();
 void nextTrackKey();
-// One arrival of a press of a track key, from the keyboard or from the media controls: steps the
-// song, unless the same press has already done so by the other way.
-void trackPress(PressSource source, TrackStep step);
 
 }  // namespace orlina

@@ -100,8 +100,8 @@ void setLoop(LoopStatus loop) {
 void carryOut(MediaControlBus& bus, const MediaControlRequest& r) {
     switch (r.kind) {
         case Kind::Quit: state().quitRequested = 1; break;
-        case Kind::Next: trackPress(PressSource::MediaControls, TrackStep::Next); break;
-        case Kind::Previous: trackPress(PressSource::MediaControls, TrackStep::Previous); break;
+        case Kind::Next: nextTrackKey(); break;
+        case Kind::Previous: previousTrackKey(); break;
         case Kind::Play: play(); break;
         case Kind::Pause: pause(); break;
         case Kind::PlayPause:

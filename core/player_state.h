@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/limits.h"
-#include "core/track_press_pairing.h"
 
 namespace orlina {
 
@@ -36,8 +35,6 @@ struct PlayerState {
     bool quitRequested = false;
     int64_t activateMessage = 0;
     bool instanceMutex = false;
-    // The two halves of a track key press that a media-key daemon also answers.
-    TrackPressPairing trackPresses;
 
     // Mode flags.
     bool musicActive = false;

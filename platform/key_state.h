@@ -1,4 +1,4 @@
-// The asynchronous state of the keyboard's media keys, by Windows virtual-key code.
+// The state of the keyboard's media keys, by Windows virtual-key code, polled by the main loop.
 #pragma once
 
 namespace orlina {
@@ -12,11 +12,20 @@ enum MediaKey : int {
     VkMediaPrevTrack = 177,
 };
 
+// Contract: both calls are mandatory and made on the main thread. Each call reports what happened
+// to its key since the previous call for that key, so each key is asked through one of the two
+// only. A code that is not one of the media keys above reads as not pressed.
 class KeyState {
 public:
     virtual ~KeyState() = default;
     // True when the key is down now or was pressed since the previous call for that key.
     virtual bool pressed(int virtualKey) = 0;
+    // The presses of the key since the previous call for that key that are the player's to act
+    // on: each press counts, however quickly it followed the one before, and a key held down
+    // counts one press a call. A press that another program has taken for itself is left out:
+    // a desktop's media-key daemon that grabs the key answers it with a call of the media
+    // controls, which reaches the player on its own.
+    virtual int unclaimedPresses(int virtualKey) = 0;
 };
 
 }  // namespace orlina

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_key_state.h"
 #include "platform/key_state.h"
+#include "platform/linux/x11_key_grab.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
@@ -23,6 +24,7 @@ unsigned long keysymForVirtualKey(int virtualKey) {
 X11KeyState::X11KeyState() {
     display_ = XOpenDisplay(nullptr);
     if (!display_) return;
+    catchRefusedKeyGrabs(display_);
     int event = 0, error = 0, opcode = 0;
     if (!XQueryExtension(display_, "XInputExtension", &opcode, &event, &error)) return;
     int major = 2, minor = 0;
@@ -74,7 +76,7 @@ void X11KeyState::drainRawEvents() {
         if (!XGetEventData(display_, cookie)) continue;
         const auto code = static_cast<unsigned>(static_cast<XIRawEvent*>(cookie->data)->detail);
         if (cookie->evtype == XI_RawKeyPress) {
-            pressedSince_.insert(code);
+            ++pressesSince_[code];
             down_.insert(code);
         } else if (cookie->evtype == XI_RawKeyRelease) {
             down_.erase(code);
@@ -95,6 +97,11 @@ const char* X11KeyState::keymap() {
     return keymap_;
 }
 
+bool X11KeyState::keymapShowsDown(unsigned code) {
+    const char* keys = keymap();
+    return (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
 // Looking a keysym up walks the whole keyboard mapping. With XInput2 the mapping changes reach
 // us as events, so the keycode of each key is looked up once until then.
 unsigned X11KeyState::keycode(unsigned long keysym) {
@@ -104,35 +111,74 @@ unsigned X11KeyState::keycode(unsigned long keysym) {
     return keycodes_[keysym] = XKeysymToKeycode(display_, keysym);
 }
 
+// The loop asks for its five keys one after the other, every pass: one look at the connection
+// serves them all.
+void X11KeyState::drainNow() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - drained_ > std::chrono::milliseconds(10)) {
+        drainRawEvents();
+        drained_ = now;
+    }
+}
+
+// A release can go unseen: while another client (a media-key daemon) holds a grab on the key,
+// the X server sends XInput 2.0 clients no raw events. A key believed down is confirmed from the
+// keymap, so the round trip is made only while one of our keys seems held.
+bool X11KeyState::heldDown(unsigned code) {
+    if (down_.count(code) == 0) return false;
+    if (keymapShowsDown(code)) return true;
+    down_.erase(code);
+    return false;
+}
+
+int X11KeyState::takePresses(unsigned code) {
+    auto counted = pressesSince_.find(code);
+    if (counted == pressesSince_.end()) return 0;
+    const int presses = counted->second;
+    pressesSince_.erase(counted);
+    return presses;
+}
+
 bool X11KeyState::pressed(int virtualKey) {
     if (!display_) return false;
     unsigned long sym = keysymForVirtualKey(virtualKey);
     if (sym == 0) return false;
     if (xiOpcode_ < 0) {
         const unsigned code = keycode(sym);
-        if (code == 0) return false;
-        const char* keys = keymap();
-        return (keys[code / 8] & (1 << (code % 8))) != 0;
+        return code != 0 && keymapShowsDown(code);
     }
-    // The loop asks for its five keys one after the other, every pass: one look at the
-    // connection serves them all.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - drained_ > std::chrono::milliseconds(10)) {
-        drainRawEvents();
-        drained_ = now;
-    }
+    drainNow();
     // After the drain: a change of the keyboard mapping waiting there is taken first.
     const unsigned code = keycode(sym);
     if (code == 0) return false;
-    const bool since = pressedSince_.erase(code) != 0;
-    if (down_.count(code) == 0) return since;
-    // A release can go unseen: while another client (a media-key daemon) holds a grab on the
-    // key, the X server sends XInput 2.0 clients no raw events. A key believed down is confirmed
-    // from the keymap, so the round trip is made only while one of our keys seems held.
-    const char* keys = keymap();
-    if ((keys[code / 8] & (1 << (code % 8))) != 0) return true;
-    down_.erase(code);
-    return since;
+    const bool since = takePresses(code) > 0;
+    return heldDown(code) || since;
+}
+
+int X11KeyState::unclaimedPresses(int virtualKey) {
+    if (!display_) return 0;
+    unsigned long sym = keysymForVirtualKey(virtualKey);
+    if (sym == 0) return 0;
+    if (xiOpcode_ < 0) {
+        // Without raw presses only a key held at the poll is seen; asking costs a round trip
+        // only then.
+        const unsigned code = keycode(sym);
+        return code != 0 && keymapShowsDown(code) && !keyGrabbedByAnother(display_, code) ? 1 : 0;
+    }
+    drainNow();
+    const unsigned code = keycode(sym);
+    if (code == 0) return 0;
+    const int presses = takePresses(code);
+    // Asked at every poll that brought presses: a daemon may start or end while the player runs.
+    if (presses > 0) {
+        if (keyGrabbedByAnother(display_, code)) claimed_.insert(code);
+        else claimed_.erase(code);
+        roundTripMade_ = true;
+    }
+    const bool held = heldDown(code);
+    if (claimed_.count(code) != 0) return 0;
+    // A press still held at the poll is that press, not one more.
+    return presses > 0 ? presses : (held ? 1 : 0);
 }
 
 }  // namespace orlina

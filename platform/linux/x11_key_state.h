@@ -2,7 +2,9 @@
 // previous poll of each key, plus the keys held down now, followed from the raw presses and
 // releases. Polling costs no round trip to the X server while none of the media keys is held;
 // a key that seems held is confirmed from the keymap (XQueryKeymap), which an X server without
-// XInput2 has read at every poll.
+// XInput2 has read at every poll. The raw presses reach us whoever has grabbed the key: for the
+// presses the player acts on only when nobody else takes them, the server is asked whether
+// another client holds a grab of the key, once for the presses of each poll.
 #pragma once
 
 #include <chrono>
@@ -20,17 +22,24 @@ public:
     X11KeyState();
     ~X11KeyState() override;
     bool pressed(int virtualKey) override;
+    int unclaimedPresses(int virtualKey) override;
     bool listening() const { return xiOpcode_ >= 0; }
 
 private:
     void drainRawEvents();
+    void drainNow();
     const char* keymap();
+    bool keymapShowsDown(unsigned code);
+    bool heldDown(unsigned code);
+    int takePresses(unsigned code);
     unsigned keycode(unsigned long keysym);
     _XDisplay* display_ = nullptr;
     int xiOpcode_ = -1;
     int xkbEvent_ = -1;  // the XKB events' type; -1 without XKB
-    std::set<unsigned> pressedSince_;
+    std::map<unsigned, int> pressesSince_;  // raw presses by keycode since the key's previous poll
     std::set<unsigned> down_;
+    // Keys whose last presses another client had grabbed: held down, they stay that client's.
+    std::set<unsigned> claimed_;
     // Keysym to keycode of the keys asked for, forgotten when the keyboard mapping changes.
     std::map<unsigned long, unsigned> keycodes_;
     char keymap_[32] = {};

@@ -390,12 +390,11 @@ TEST_F(MediaControls, QuitEndsTheLoop) {
     EXPECT_EQ(state().quitRequested, 1);
 }
 
-// A press of a track key may reach the player as the key, as the media controls' call that a
-// desktop's media-key daemon makes of it, or as both, in either order: each press steps once.
-// Each row is a run of loop passes: K a Next key press taken in the pass, H the key held down
-// through it, C a Next call, P a Previous call (the calls are taken after the keys of the same
-// pass); wN lets N ms go by without a pass. A pass takes 101 ms on the clock double.
-TEST_F(MediaControls, EachPressOfATrackKeyStepsOnceHoweverItArrives) {
+// Every press of a track key that the key state leaves to the player steps once, and so does
+// every call of the media controls, whichever came first and however close together. Each row is
+// a run of loop passes: K a Next key press taken in the pass, H the key held down through it,
+// C a Next call, P a Previous call.
+TEST_F(MediaControls, EachPressAndEachCallStepsOnce) {
     struct Row {
         const char* what;
         std::vector<std::string> passes;
@@ -404,35 +403,17 @@ TEST_F(MediaControls, EachPressOfATrackKeyStepsOnceHoweverItArrives) {
     const Row rows[] = {
         {"key alone", {"K"}, 1},
         {"call alone", {"C"}, 1},
-        {"key and its call in one pass", {"KC"}, 1},
-        {"key, its call a pass later", {"K", "C"}, 1},
-        {"key, its call 400 ms after the song opened", {"K", "w300", "C"}, 1},
-        {"call, its key a pass later", {"C", "K"}, 1},
-        {"call, its key 400 ms after the song opened", {"C", "w300", "K"}, 1},
-        {"two presses, each answered at once", {"KC", "KC"}, 2},
-        {"two presses, each answered a pass later", {"K", "C", "K", "C"}, 2},
-        {"two presses, both keys before both calls", {"K", "K", "C", "C"}, 2},
-        {"two presses, calls first", {"C", "K", "C", "K"}, 2},
-        {"two presses, both calls first", {"C", "C", "K", "K"}, 2},
-        {"two key presses alone", {"K", "K"}, 2},
-        {"two calls alone, one pass", {"CC"}, 2},
-        {"two calls alone, two passes", {"C", "C"}, 2},
+        {"three key presses between two passes", {"KKK"}, 3},
+        {"three calls in one pass", {"CCC"}, 3},
+        {"a key press and a call in one pass", {"KC"}, 2},
+        {"a call soon after a key press", {"K", "C"}, 2},
+        {"a key press soon after a call", {"C", "K"}, 2},
         {"key held through four passes", {"H", "H", "H", "H"}, 4},
-        {"key held, the daemon repeating its call", {"HC", "HCC", "HC", "HCC"}, 4},
-        {"a call long after a key press is a press of its own", {"K", "w600", "C"}, 2},
-        {"a key press long after a call is a press of its own", {"C", "w600", "K"}, 2},
-        {"a Previous call after a Next key is a press of its own", {"K", "P"}, 2},
+        {"a Previous call after a Next key", {"K", "P"}, 2},
     };
     startSongs();
     for (const Row& row : rows) {
-        platform.clock.now += 10000;  // the row before is long forgotten
-        passes(1);
-        commands();
         for (const std::string& pass : row.passes) {
-            if (pass[0] == 'w') {
-                platform.clock.now += std::stoi(pass.substr(1));
-                continue;
-            }
             for (char c : pass) {
                 if (c == 'K') platform.keys.pressedOnce.insert(VkMediaNextTrack);
                 if (c == 'H') platform.keys.held.insert(VkMediaNextTrack);

@@ -256,8 +256,13 @@ int MixerDouble::setVolume(uint32_t value) {
 }
 
 bool KeyStateDouble::pressed(int virtualKey) {
-    if (held.count(virtualKey)) return true;
-    return pressedOnce.erase(virtualKey) != 0;
+    const bool since = pressedOnce.erase(virtualKey) != 0;
+    return held.count(virtualKey) != 0 || since;
+}
+
+int KeyStateDouble::unclaimedPresses(int virtualKey) {
+    const int presses = static_cast<int>(pressedOnce.erase(virtualKey));
+    return presses > 0 ? presses : static_cast<int>(held.count(virtualKey));
 }
 
 TestPlatform::TestPlatform() {

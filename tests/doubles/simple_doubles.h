@@ -108,9 +108,10 @@ public:
 
 class KeyStateDouble : public KeyState {
 public:
-    std::set<int> held;      // down until released by the test
-    std::set<int> pressedOnce;  // reported once
+    std::set<int> held;              // down until released by the test
+    std::multiset<int> pressedOnce;  // each press reported once, counted by unclaimedPresses
     bool pressed(int virtualKey) override;
+    int unclaimedPresses(int virtualKey) override;
 };
 
 class InstanceLockDouble : public InstanceLock {
