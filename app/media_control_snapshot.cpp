@@ -63,44 +63,38 @@ std::string fileStem(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// The tags of the song playing, with its cover art already stored. Read once per file: the
-// snapshot is taken in every pass of the main loop.
-struct KnownSong {
-    SongTags tags;
-    std::string artPath;
-};
-
-const KnownSong& songTags(const std::string& path) {
-    static std::string readPath;
-    static KnownSong song;
+// The tags of the song playing. They are asked for once per file and read away from the main
+// thread; until the answer comes, a later pass, the song is described without them.
+const SongTags& songTags(const std::string& path) {
+    static std::string askedPath;
+    static SongTags tags;
     TagReader* reader = tagReader();
     if (!reader) {
-        song = {};
-        readPath.clear();
-        return song;
+        tags = {};
+        askedPath.clear();
+        return tags;
     }
-    if (path != readPath) {
-        readPath = path;
-        song = {};
-        song.tags = reader->read(path);
-        if (!song.tags.coverArt.empty()) song.artPath = reader->storeCoverArt(song.tags.coverArt, song.tags.coverMime);
-        // The picture is on disk (or could not be kept); its bytes are not needed any more.
-        song.tags.coverArt.clear();
+    if (path != askedPath) {
+        askedPath = path;
+        tags = {};
+        reader->ask(path);
     }
-    return song;
+    std::string answered;
+    SongTags answer;
+    while (reader->take(answered, answer))
+        if (answered == askedPath) tags = std::move(answer);
+    return tags;
 }
 
 // Title, artists, album, track number and cover art from the song's tags; without a title tag,
 // the ID3v1 title the window shows, else the file name without its ending.
 void describeSong(MediaControlSnapshot& snap, const std::string& windowTagTitle) {
-    const KnownSong& song = songTags(snap.path);
-    snap.title = !song.tags.title.empty() ? song.tags.title
-                 : !windowTagTitle.empty() ? windowTagTitle
-                                           : fileStem(snap.path);
-    snap.artists = song.tags.artists;
-    snap.album = song.tags.album;
-    snap.trackNumber = song.tags.trackNumber;
-    snap.artPath = song.artPath;
+    const SongTags& tags = songTags(snap.path);
+    snap.title = !tags.title.empty() ? tags.title : !windowTagTitle.empty() ? windowTagTitle : fileStem(snap.path);
+    snap.artists = tags.artists;
+    snap.album = tags.album;
+    snap.trackNumber = tags.trackNumber;
+    snap.artPath = tags.coverArtPath;
 }
 
 // A track is named after its file, so that the same file is the same track whenever it plays.

@@ -1,17 +1,25 @@
 // The tag reader on songs made here from a tone of our own and tagged by the Debian tools a
 // listener would use (lame, ffmpeg, oggenc/vorbiscomment, flac/metaflac), and on hand-written
-// ID3v1 tags; then the cover art kept in a cache folder.
+// ID3v1 tags; then the cover art kept in a bounded cache folder, and the reader's worker.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/tags/file_tag_reader.h"
+#include "platform/taglib/background_tag_reader.h"
+#include "platform/taglib/cover_art_folder.h"
+#include "platform/taglib/song_file_tags.h"
 #include "tests/fixtures/scratch_folder.h"
 
 namespace orlina {
@@ -37,18 +45,33 @@ std::string writeCover(const ScratchFolder& dir) {
 
 // The cover as a FLAC PICTURE block (front cover, PNG), which Ogg files carry in base64 as the
 // METADATA_BLOCK_PICTURE comment.
-void writePictureBlock(const ScratchFolder& dir, const std::string& cover) {
+void writePictureBlock(const ScratchFolder& dir, const std::string& name, const std::string& cover) {
     auto be32 = [](uint32_t v) {
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                            static_cast<char>(v)};
     };
     const std::string mime = "image/png", description = "front";
-    dir.write("block.bin", be32(3) + be32(mime.size()) + mime + be32(description.size()) + description + be32(8) +
+    dir.write(name, be32(3) + be32(mime.size()) + mime + be32(description.size()) + description + be32(8) +
                                be32(8) + be32(24) + be32(0) + be32(cover.size()) + cover);
 }
 
+// A cover of more than 4 MB: the small PNG followed by 5 MB that do not compress, as a large
+// photograph would. In an Ogg file its comment packet spans more than 64 pages.
+std::string largeCover(const std::string& cover) {
+    std::string bytes = cover;
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 5000000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes.push_back(static_cast<char>(x));
+    }
+    return bytes;
+}
+
 // A fixture row: the shell commands that make `song.EXT` from tone.wav (16-bit) and cover.png
-// in the folder, and what the reader must find.
+// in the folder (big.png and bigblock.bin too for the rows with a large cover), and what the
+// reader must find.
 struct Case {
     const char* name;
     const char* file;
@@ -57,58 +80,71 @@ struct Case {
     Artists artists;
     std::string album;
     int track;
-    bool cover;  // the file embeds cover.png
+    std::string cover;  // the picture file the song embeds, or empty
 };
 
 const Case Cases[] = {
     {"Mp3Id3v23WithCover", "song.mp3",
      "lame --quiet --id3v2-only --tt 'Morning Tone' --ta 'Ada Lind' --tl 'First Light' --tn 3/12 --ti cover.png "
      "tone.wav song.mp3",
-     "Morning Tone", {"Ada Lind"}, "First Light", 3, true},
+     "Morning Tone", {"Ada Lind"}, "First Light", 3, "cover.png"},
     {"Mp3Id3v24Utf8", "song.mp3",
      "ffmpeg -v error -y -i tone.wav -c:a libmp3lame -id3v2_version 4 -metadata 'title=Café Ñandú' "
      "-metadata 'artist=Jörg' -metadata 'album=Über' -metadata track=7 song.mp3",
-     "Café Ñandú", {"Jörg"}, "Über", 7, false},
+     "Café Ñandú", {"Jörg"}, "Über", 7, ""},
     {"Mp3Id3v23Utf16", "song.mp3",
      "ffmpeg -v error -y -i tone.wav -c:a libmp3lame -id3v2_version 3 -metadata 'title=Łódź 東京' "
      "-metadata 'artist=Ana' song.mp3",
-     "Łódź 東京", {"Ana"}, "", 0, false},
+     "Łódź 東京", {"Ana"}, "", 0, ""},
     {"OggVorbisComments", "song.ogg",
      "oggenc -Q -t 'Evening' -a 'Bo' -l 'Dusk' -N 2 -o song.ogg tone.wav && "
      "vorbiscomment -a -t 'ARTIST=Cy' song.ogg",
-     "Evening", {"Bo", "Cy"}, "Dusk", 2, false},
+     "Evening", {"Bo", "Cy"}, "Dusk", 2, ""},
     {"OggWithPicture", "song.ogg",
      "oggenc -Q -t 'Dawn' -o song.ogg tone.wav && "
      "vorbiscomment -a -t \"METADATA_BLOCK_PICTURE=$(base64 -w0 block.bin)\" song.ogg",
-     "Dawn", {}, "", 0, true},
+     "Dawn", {}, "", 0, "cover.png"},
     {"OggInvalidUtf8", "song.ogg",
      // vorbiscomment and metaflac refuse such bytes; ffmpeg writes them as given.
      "ffmpeg -v error -y -i tone.wav -c:a libvorbis -metadata \"$(printf 'title=Bad\\377byte')\" song.ogg",
-     "Bad\xEF\xBF\xBD" "byte", {}, "", 0, false},
+     "Bad\xEF\xBF\xBD" "byte", {}, "", 0, ""},
+    {"OggWithLargePicture", "song.ogg",
+     "oggenc -Q -t 'Big Dawn' -a 'Bo' -l 'Wide' -N 6 -o song.ogg tone.wav && "
+     "echo \"METADATA_BLOCK_PICTURE=$(base64 -w0 bigblock.bin)\" > comments.txt && "
+     "vorbiscomment -a -c comments.txt song.ogg",
+     "Big Dawn", {"Bo"}, "Wide", 6, "big.png"},
+    {"OpusWithLargePicture", "song.opus",
+     // ffmpeg's metadata file escapes '=' (base64's padding) with a backslash.
+     "{ printf ';FFMETADATA1\\ntitle=Big Dusk\\nartist=Cy\\nalbum=Wide\\ntrack=8\\nMETADATA_BLOCK_PICTURE='; "
+     "base64 -w0 bigblock.bin | sed 's/=/\\\\=/g'; echo; } > meta.txt && "
+     "ffmpeg -v error -y -i tone.wav -f ffmetadata -i meta.txt -map_metadata 1 -c:a libopus song.opus",
+     "Big Dusk", {"Cy"}, "Wide", 8, "big.png"},
     {"FlacCommentsAndPicture", "song.flac",
      "flac -s -f -T TITLE=Noon -T ARTIST=Dee -T ALBUM=Zenith -T TRACKNUMBER=4/9 -o song.flac tone.wav && "
      "metaflac --import-picture-from='3||||cover.png' song.flac",
-     "Noon", {"Dee"}, "Zenith", 4, true},
+     "Noon", {"Dee"}, "Zenith", 4, "cover.png"},
     {"WmaAsf", "song.wma",
      "ffmpeg -v error -y -i tone.wav -c:a wmav2 -metadata title=Night -metadata artist=Eve "
      "-metadata album=Moonrise -metadata track=11 song.wma",
-     "Night", {"Eve"}, "Moonrise", 11, false},
+     "Night", {"Eve"}, "Moonrise", 11, ""},
     {"WaveInfoList", "song.wav",
      "ffmpeg -v error -y -i tone.wav -metadata title=Noon -metadata artist=Dee -metadata album=Zenith "
      "-metadata track=4 song.wav",
-     "Noon", {"Dee"}, "Zenith", 4, false},
+     "Noon", {"Dee"}, "Zenith", 4, ""},
     {"WaveInfoWindows1252", "song.wav",
      "ffmpeg -v error -y -i tone.wav -metadata \"$(printf 'title=Caf\\351 Ol\\351')\" song.wav",
-     "Café Olé", {}, "", 0, false},
+     "Café Olé", {}, "", 0, ""},
     {"AiffId3Chunk", "song.aiff",
      "ffmpeg -v error -y -i tone.wav -write_id3v2 1 -metadata 'title=Dusk Łuk' -metadata artist=Fay "
      "-metadata album=Ember -metadata track=5/8 song.aiff",
-     "Dusk Łuk", {"Fay"}, "Ember", 5, false},
+     "Dusk Łuk", {"Fay"}, "Ember", 5, ""},
     {"AiffNameAndAuth", "song.aiff", "ffmpeg -v error -y -i tone.wav -metadata title=Dusk -metadata author=Fay song.aiff",
-     "Dusk", {"Fay"}, "", 0, false},
-    {"WaveWithoutTags", "song.wav", "cp tone.wav song.wav", "", {}, "", 0, false},
-    {"Mp3WithoutTags", "song.mp3", "lame --quiet -t tone.wav song.mp3", "", {}, "", 0, false},
+     "Dusk", {"Fay"}, "", 0, ""},
+    {"WaveWithoutTags", "song.wav", "cp tone.wav song.wav", "", {}, "", 0, ""},
+    {"Mp3WithoutTags", "song.mp3", "lame --quiet -t tone.wav song.mp3", "", {}, "", 0, ""},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class SongTagsTest : public ::testing::TestWithParam<Case> {};
 
@@ -117,21 +153,26 @@ TEST_P(SongTagsTest, ReadsWhatTheToolWrote) {
     ScratchFolder dir;
     const std::string cover = writeCover(dir);
     ASSERT_FALSE(cover.empty());
-    writePictureBlock(dir, readFile(cover));
+    writePictureBlock(dir, "block.bin", readFile(cover));
+    if (c.cover == "big.png") {
+        const std::string big = largeCover(readFile(cover));
+        dir.write("big.png", big);
+        writePictureBlock(dir, "bigblock.bin", big);
+    }
     std::string cmd = "cd '" + dir.path() + "' && sox -n -r 44100 -c 2 -b 16 tone.wav synth 0.3 sine 440 vol 0.5 && " +
                       c.make;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
-    SongTags tags = FileTagReader("").read(dir / c.file);
-    EXPECT_EQ(tags.title, c.title);
-    EXPECT_EQ(tags.artists, c.artists);
-    EXPECT_EQ(tags.album, c.album);
-    EXPECT_EQ(tags.trackNumber, c.track);
-    if (c.cover) {
-        EXPECT_EQ(tags.coverArt, readFile(dir / "cover.png"));
+    const FileTags tags = readSongFileTags(dir / c.file);
+    EXPECT_EQ(tags.song.title, c.title);
+    EXPECT_EQ(tags.song.artists, c.artists);
+    EXPECT_EQ(tags.song.album, c.album);
+    EXPECT_EQ(tags.song.trackNumber, c.track);
+    if (!c.cover.empty()) {
+        EXPECT_TRUE(tags.cover == readFile(dir / c.cover)) << tags.cover.size() << " bytes of cover art";
         EXPECT_EQ(tags.coverMime, "image/png");
     } else {
-        EXPECT_TRUE(tags.coverArt.empty());
+        EXPECT_TRUE(tags.cover.empty());
     }
 }
 
@@ -158,12 +199,12 @@ TEST(Id3v1Tags, Latin1AndWindows1252AreConvertedAndID3v2Wins) {
     const std::string onlyV1 = dir.write("v1.mp3", readFile(dir / "plain.mp3") + latin1);
     const std::string both = dir.write("both.mp3", readFile(dir / "v2.mp3") + latin1);
 
-    SongTags tags = FileTagReader("").read(onlyV1);
+    SongTags tags = readSongFileTags(onlyV1).song;
     EXPECT_EQ(tags.title, "Caf\xC3\xA9 \xE2\x80\x9CNoir\xE2\x80\x9D");
     EXPECT_EQ(tags.artists, Artists{"Ren\xC3\xA9\xC3\xA9"});
     EXPECT_EQ(tags.trackNumber, 9);
 
-    tags = FileTagReader("").read(both);
+    tags = readSongFileTags(both).song;
     EXPECT_EQ(tags.title, "From v2");
     EXPECT_EQ(tags.artists, Artists{"Ren\xC3\xA9\xC3\xA9"}) << "v1 fills what v2 lacks";
 }
@@ -188,7 +229,7 @@ TEST(ChunkTags, AnId3ChunkWinsOverTheInfoListWhichFillsTheRest) {
     const std::string fmt = std::string("\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 16);
     const std::string body = "WAVE" + riffChunk("fmt ", fmt) + riffChunk("LIST", info) + riffChunk("data", std::string(401, '\0')) +
                              riffChunk("id3 ", id3);
-    const SongTags tags = FileTagReader("").read(dir.write("edited.wav", "RIFF" + le32(static_cast<uint32_t>(body.size())) + body));
+    const SongTags tags = readSongFileTags(dir.write("edited.wav", "RIFF" + le32(static_cast<uint32_t>(body.size())) + body)).song;
     EXPECT_EQ(tags.title, title);
     EXPECT_EQ(tags.artists, Artists{"Gil"});
     EXPECT_EQ(tags.trackNumber, 9);
@@ -214,36 +255,132 @@ TEST(BrokenTags, TruncatedAndLyingHeadersGiveNoTags) {
     int n = 0;
     for (const std::string& bytes : cases) {
         const std::string name = std::to_string(++n) + ".bin";
-        SongTags tags = FileTagReader("").read(dir.write(name, bytes));
-        EXPECT_EQ(tags, SongTags{}) << "case " << n;
+        EXPECT_EQ(readSongFileTags(dir.write(name, bytes)), FileTags{}) << "case " << n;
     }
-    EXPECT_EQ(FileTagReader("").read(dir / "missing.mp3"), SongTags{});
+    EXPECT_EQ(readSongFileTags(dir / "missing.mp3"), FileTags{});
 }
 
-TEST(CoverArtStore, KeepsOneFileNamedByItsBytesWithNothingHalfWritten) {
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CoverArtFolder, KeepsOneFileNamedByItsBytesWithNothingHalfWritten) {
     ScratchFolder dir;
-    FileTagReader reader(dir.path());
+    CoverArtFolder covers(dir.path());
     const std::string png = "\x89PNG\r\n\x1A\n picture one";
-    const std::string path = reader.storeCoverArt(png, "image/png");
+    const std::string path = covers.keep(png, "image/png");
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.rfind(dir.path() + "/orlina-player/cover-art/", 0), 0u) << path;
     EXPECT_EQ(path.substr(path.size() - 4), ".png");
     EXPECT_EQ(readFile(path), png);
-    EXPECT_EQ(reader.storeCoverArt(png, "image/png"), path) << "the same picture is the same file";
-    const std::string other = reader.storeCoverArt("\xFF\xD8\xFF another", "image/jpeg");
+    EXPECT_EQ(covers.keep(png, "image/png"), path) << "the same picture is the same file";
+    const std::string other = covers.keep("\xFF\xD8\xFF another", "image/jpeg");
     EXPECT_NE(other, path);
     EXPECT_EQ(other.substr(other.size() - 4), ".jpg");
-
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/orlina-player/cover-art"))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names.size(), 2u) << "no temporary file is left beside the pictures";
+    EXPECT_EQ(namesIn(covers.folder()).size(), 2u) << "no temporary file is left beside the pictures";
 
     // A cache folder that cannot be made keeps nothing and says so with an empty path.
     dir.write("blocker", "a file where the folder should be");
-    EXPECT_EQ(FileTagReader(dir / "blocker").storeCoverArt(png, "image/png"), "");
-    EXPECT_EQ(FileTagReader("").storeCoverArt(png, "image/png"), "");
+    EXPECT_EQ(CoverArtFolder(dir / "blocker").keep(png, "image/png"), "");
+    EXPECT_EQ(CoverArtFolder("").keep(png, "image/png"), "");
 }
 
+// Sets a file's last use `secondsAgo` seconds back.
+void usedAgo(const std::string& path, int secondsAgo) {
+    const auto when = std::chrono::system_clock::now() - std::chrono::seconds(secondsAgo);
+    const timespec t{std::chrono::system_clock::to_time_t(when), 0};
+    const timespec both[2] = {t, t};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), both, 0), 0) << path;
+}
+
+// The folder holds at most its limits: past them, the pictures used longest ago go, whether
+// by their number or by their bytes. A picture found again counts as used now.
+TEST(CoverArtFolder, RemovesTheLeastRecentlyUsedPicturesBeyondItsLimits) {
+    ScratchFolder dir;
+    CoverArtFolder covers(dir.path(), {.files = 3, .bytes = 1000});
+    std::vector<std::string> kept;
+    for (int i = 0; i < 3; ++i) {
+        kept.push_back(covers.keep("picture " + std::to_string(i), "image/png"));
+        usedAgo(kept.back(), 100 - i);  // picture 0 the oldest
+    }
+    EXPECT_EQ(covers.keep("picture 0", "image/png"), kept[0]) << "found again: now the newest";
+    const std::string fourth = covers.keep("picture 3", "image/png");
+    std::vector<std::string> expected = {fourth, kept[0], kept[2]};
+    for (std::string& path : expected) path = path.substr(path.rfind('/') + 1);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(covers.folder()), expected) << "picture 1, used longest ago, went";
+
+    // A picture of 990 bytes: the two small ones used longest ago go to bring the folder within
+    // 1000 bytes (9 + 990), though three files would be allowed.
+    usedAgo(covers.folder() + "/" + expected[0], 50);
+    usedAgo(covers.folder() + "/" + expected[1], 40);
+    usedAgo(covers.folder() + "/" + expected[2], 30);
+    const std::string large = covers.keep(std::string(990, 'x'), "image/jpeg");
+    std::vector<std::string> left = {large.substr(large.rfind('/') + 1), expected[2]};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(namesIn(covers.folder()), left);
+
+    // A picture larger than the whole limit is still kept: the song playing shows it.
+    const std::string huge = covers.keep(std::string(2000, 'y'), "image/jpeg");
+    EXPECT_EQ(namesIn(covers.folder()), std::vector<std::string>{huge.substr(huge.rfind('/') + 1)});
+}
+
+// The player's limits: 200 pictures. A folder already full loses its oldest for a new one.
+TEST(CoverArtFolder, HoldsAtMostTwoHundredPictures) {
+    ScratchFolder dir;
+    CoverArtFolder covers(dir.path());
+    const std::string oldest = covers.keep("first picture", "image/png");
+    usedAgo(oldest, 1000);
+    for (int i = 1; i < 200; ++i) usedAgo(covers.keep("picture " + std::to_string(i), "image/png"), 500);
+    ASSERT_EQ(namesIn(covers.folder()).size(), 200u);
+    covers.keep("one more", "image/png");
+    EXPECT_EQ(namesIn(covers.folder()).size(), 200u);
+    EXPECT_FALSE(std::filesystem::exists(oldest));
+}
+
+// The worker: answers come for the latest ask only, the texts first and then the cover kept,
+// and the main thread's calls return at once however long a read takes.
+bool waitForAnswer(TagReader& reader, std::string& path, SongTags& tags) {
+    for (int i = 0; i < 1000; ++i) {
+        if (reader.take(path, tags)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(BackgroundTagReader, AnswersTheLatestAskWithTheCoverKept) {
+    ScratchFolder dir;
+    const std::string cover = readFile(writeCover(dir));
+    ASSERT_FALSE(cover.empty());
+    std::string cmd = "cd '" + dir.path() + "' && sox -n -r 44100 -c 2 -b 16 tone.wav synth 0.3 sine 440 && " +
+                      "lame --quiet --id3v2-only --tt First tone.wav first.mp3 && " +
+                      "lame --quiet --id3v2-only --tt Second --ta Ann --ti cover.png tone.wav second.mp3";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    BackgroundTagReader reader{CoverArtFolder(dir / "cache")};
+    std::string path;
+    SongTags tags;
+    reader.ask(dir / "first.mp3");
+    reader.ask(dir / "second.mp3");
+    int answers = 0;
+    while (tags.coverArtPath.empty() && answers < 3) {
+        ASSERT_TRUE(waitForAnswer(reader, path, tags));
+        ++answers;
+        EXPECT_EQ(path, dir / "second.mp3");
+        EXPECT_EQ(tags.title, "Second");
+        EXPECT_EQ(tags.artists, Artists{"Ann"});
+    }
+    EXPECT_EQ(readFile(tags.coverArtPath), cover);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(reader.take(path, tags)) << "each answer once; none for the overtaken ask";
+
+    reader.ask(dir / "missing.mp3");
+    ASSERT_TRUE(waitForAnswer(reader, path, tags));
+    EXPECT_EQ(path, dir / "missing.mp3");
+    EXPECT_EQ(tags, SongTags{});
+}
 }  // namespace
 }  // namespace orlina
