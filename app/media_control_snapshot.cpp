@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <fstream>
 #include <string>
 
 #include "core/controls.h"
@@ -19,35 +18,15 @@ namespace orlina {
 namespace {
 
 constexpr int64_t Micros = 1000000;
-constexpr int64_t FallbackSampleRate = 44100;
-
-// The sample rate from a FLAC file's STREAMINFO block, which the format puts right after the
-// "fLaC" marker. The sound facility counts in frames; only the rate turns them into time.
-int64_t readFlacSampleRate(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char b[21] = {};
-    if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return 0;
-    if (b[0] != 'f' || b[1] != 'L' || b[2] != 'a' || b[3] != 'C' || (b[4] & 0x7F) != 0) return 0;
-    return (int64_t{b[18]} << 12) | (int64_t{b[19]} << 4) | (b[20] >> 4);
-}
 
 std::string absolutePath(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     return workingFolder() + path;
 }
 
-int64_t flacSampleRate() {
-    // Read once per file: the snapshot is taken in every pass of the main loop.
-    static std::string path;
-    static int64_t rate = FallbackSampleRate;
-    const std::string current = absolutePath(state().currentFile);
-    if (current != path) {
-        path = current;
-        int64_t read = readFlacSampleRate(current);
-        rate = read > 0 ? read : FallbackSampleRate;
-    }
-    return rate;
-}
+// The sound facility counts a FLAC sound in frames; only its rate turns them into time. 0
+// without a sound, which leaves it without a length to seek in.
+int64_t flacSampleRate() { return std::max<int64_t>(soundFacility().sampleRate(SoundNumber), 0); }
 
 int64_t movieRate() { return std::max<int64_t>(state().movieInfo, 1); }
 
@@ -182,7 +161,8 @@ MediaControlSnapshot mediaControlSnapshot() {
         case PlayingBackEnd::Flac:
             snap.path = absolutePath(s.currentFile);
             describeSong(snap, "");
-            snap.lengthUs = std::max<int64_t>(soundFacility().length(SoundNumber), 0) * Micros / flacSampleRate();
+            if (const int64_t rate = flacSampleRate(); rate > 0)
+                snap.lengthUs = std::max<int64_t>(soundFacility().length(SoundNumber), 0) * Micros / rate;
             snap.positionUs = std::max<int64_t>(soundFacility().position(SoundNumber, SoundUnit::Milliseconds), 0) * 1000;
             break;
         case PlayingBackEnd::Movie:

@@ -379,14 +379,14 @@ TEST_F(MediaControls, AMovieIsTitledByItsFileNameWithoutTheEnding) {
     EXPECT_EQ(now.path, state().movieFile);
 }
 
-TEST_F(MediaControls, FlacLengthUsesTheFilesOwnSampleRateAndPlayPauseResumes) {
+// The length and the seeks of a FLAC sound go by the rate the sound facility decoded it at,
+// whatever stands at the file's start (here an ID3v2 tag before the FLAC marker).
+TEST_F(MediaControls, FlacLengthUsesTheSoundsOwnSampleRateAndPlayPauseResumes) {
     startSongs();
-    // A FLAC marker and STREAMINFO header announcing 48,000 Hz (0x0BB80 in 20 bits).
-    std::string header = std::string("fLaC") + '\x80' + std::string("\x00\x00\x22", 3) + std::string(10, '\0');
-    header += std::string("\x0B\xB8\x00", 3);
-    std::ofstream(songs / "d.flac", std::ios::binary) << header << std::string(100, '\0');
+    std::ofstream(songs / "d.flac", std::ios::binary) << std::string("ID3\x04\0\0\0\0\0\0fLaC", 14) << std::string(100, '\0');
     std::string path = (songs / "d.flac").string();
     platform.sound.decodable[path] = 96000;
+    platform.sound.rates[path] = 48000;
     ask({.kind = Kind::OpenUri, .path = path});
     ASSERT_EQ(state().flacActive, 1);
     MediaControlSnapshot now = told();
