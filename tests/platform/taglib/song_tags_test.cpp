@@ -20,6 +20,7 @@
 #include "platform/taglib/background_tag_reader.h"
 #include "platform/taglib/cover_art_folder.h"
 #include "platform/taglib/song_file_tags.h"
+#include "platform/taglib/tag_text.h"
 #include "tests/fixtures/scratch_folder.h"
 
 namespace orlina {
@@ -258,6 +259,28 @@ TEST(BrokenTags, TruncatedAndLyingHeadersGiveNoTags) {
         EXPECT_EQ(readSongFileTags(dir.write(name, bytes)), FileTags{}) << "case " << n;
     }
     EXPECT_EQ(readSongFileTags(dir / "missing.mp3"), FileTags{});
+}
+
+// The comment packets that TagLib hands over when it dropped a comment are walked by lengths
+// the file gives: a block that lies about them gives the entries before the lie, nothing more.
+TEST(BrokenTags, ACommentBlockThatLiesAboutItsLengthsGivesWhatPrecedesTheLie) {
+    const std::string vendor = le32(1) + "v";
+    const std::string two = le32(7) + "TITLE=a" + le32(8) + "ARTIST=b";
+    struct Row {
+        const char* what;
+        std::string block;
+        std::vector<std::string> entries;
+    };
+    const Row rows[] = {
+        {"whole", vendor + le32(2) + two, {"TITLE=a", "ARTIST=b"}},
+        {"count larger than the entries", vendor + le32(5) + two, {"TITLE=a", "ARTIST=b"}},
+        {"an entry past the end", vendor + le32(2) + le32(7) + "TITLE=a" + le32(900) + "ARTIST=b", {"TITLE=a"}},
+        {"an entry of 4 GB", vendor + le32(1) + le32(0xFFFFFFFF) + "TITLE=a", {}},
+        {"vendor past the end", le32(0xFFFFFFFF) + "v" + le32(1) + two, {}},
+        {"cut in the count", vendor + std::string("\x02\0", 2), {}},
+        {"shorter than a length", std::string("\x01\0", 2), {}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(commentEntries(row.block), row.entries) << row.what;
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {
