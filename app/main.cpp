@@ -11,7 +11,6 @@
 
 #include "app/player.h"
 #include "assets/skin_data.h"
-#include "platform/tags/file_tag_reader.h"
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/mpv/mpv_library.h"
 #include "platform/mpv/mpv_media_device.h"
@@ -19,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/pulse/pulse_mixer.h"
 #include "platform/pulse/pulse_sound_facility.h"
+#include "platform/taglib/background_tag_reader.h"
 #include "platform/dbus/sdbus_media_control_bus.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/trace.h"
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     X11KeyState keys;
     XdgShellFolders shell;
     SystemClock clock;
-    FileTagReader tags(FileTagReader::defaultCacheFolder());
+    BackgroundTagReader tags{CoverArtFolder(CoverArtFolder::defaultCacheFolder())};
 
     Platform facilities{&fltk, &device, &sound, &movie, &mixer, &keys, &instance, &shell, &clock};
     facilities.tags = &tags;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <fstream>
 #include <string>
 
 #include "core/controls.h"
@@ -19,35 +18,15 @@ namespace orlina {
 namespace {
 
 constexpr int64_t Micros = 1000000;
-constexpr int64_t FallbackSampleRate = 44100;
-
-// The sample rate from a FLAC file's STREAMINFO block, which the format puts right after the
-// "fLaC" marker. The sound facility counts in frames; only the rate turns them into time.
-int64_t readFlacSampleRate(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char b[21] = {};
-    if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return 0;
-    if (b[0] != 'f' || b[1] != 'L' || b[2] != 'a' || b[3] != 'C' || (b[4] & 0x7F) != 0) return 0;
-    return (int64_t{b[18]} << 12) | (int64_t{b[19]} << 4) | (b[20] >> 4);
-}
 
 std::string absolutePath(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     return workingFolder() + path;
 }
 
-int64_t flacSampleRate() {
-    // Read once per file: the snapshot is taken in every pass of the main loop.
-    static std::string path;
-    static int64_t rate = FallbackSampleRate;
-    const std::string current = absolutePath(state().currentFile);
-    if (current != path) {
-        path = current;
-        int64_t read = readFlacSampleRate(current);
-        rate = read > 0 ? read : FallbackSampleRate;
-    }
-    return rate;
-}
+// The sound facility counts a FLAC sound in frames; only its rate turns them into time. 0
+// without a sound, which leaves it without a length to seek in.
+int64_t flacSampleRate() { return std::max<int64_t>(soundFacility().sampleRate(SoundNumber), 0); }
 
 int64_t movieRate() { return std::max<int64_t>(state().movieInfo, 1); }
 
@@ -63,44 +42,38 @@ std::string fileStem(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// The tags of the song playing, with its cover art already stored. Read once per file: the
-// snapshot is taken in every pass of the main loop.
-struct KnownSong {
-    SongTags tags;
-    std::string artPath;
-};
-
-const KnownSong& songTags(const std::string& path) {
-    static std::string readPath;
-    static KnownSong song;
+// The tags of the song playing. They are asked for once per file and read away from the main
+// thread; until the answer comes, a later pass, the song is described without them.
+const SongTags& songTags(const std::string& path) {
+    static std::string askedPath;
+    static SongTags tags;
     TagReader* reader = tagReader();
     if (!reader) {
-        song = {};
-        readPath.clear();
-        return song;
+        tags = {};
+        askedPath.clear();
+        return tags;
     }
-    if (path != readPath) {
-        readPath = path;
-        song = {};
-        song.tags = reader->read(path);
-        if (!song.tags.coverArt.empty()) song.artPath = reader->storeCoverArt(song.tags.coverArt, song.tags.coverMime);
-        // The picture is on disk (or could not be kept); its bytes are not needed any more.
-        song.tags.coverArt.clear();
+    if (path != askedPath) {
+        askedPath = path;
+        tags = {};
+        reader->ask(path);
     }
-    return song;
+    std::string answered;
+    SongTags answer;
+    while (reader->take(answered, answer))
+        if (answered == askedPath) tags = std::move(answer);
+    return tags;
 }
 
 // Title, artists, album, track number and cover art from the song's tags; without a title tag,
 // the ID3v1 title the window shows, else the file name without its ending.
 void describeSong(MediaControlSnapshot& snap, const std::string& windowTagTitle) {
-    const KnownSong& song = songTags(snap.path);
-    snap.title = !song.tags.title.empty() ? song.tags.title
-                 : !windowTagTitle.empty() ? windowTagTitle
-                                           : fileStem(snap.path);
-    snap.artists = song.tags.artists;
-    snap.album = song.tags.album;
-    snap.trackNumber = song.tags.trackNumber;
-    snap.artPath = song.artPath;
+    const SongTags& tags = songTags(snap.path);
+    snap.title = !tags.title.empty() ? tags.title : !windowTagTitle.empty() ? windowTagTitle : fileStem(snap.path);
+    snap.artists = tags.artists;
+    snap.album = tags.album;
+    snap.trackNumber = tags.trackNumber;
+    snap.artPath = tags.coverArtPath;
 }
 
 // A track is named after its file, so that the same file is the same track whenever it plays.
@@ -188,7 +161,8 @@ MediaControlSnapshot mediaControlSnapshot() {
         case PlayingBackEnd::Flac:
             snap.path = absolutePath(s.currentFile);
             describeSong(snap, "");
-            snap.lengthUs = std::max<int64_t>(soundFacility().length(SoundNumber), 0) * Micros / flacSampleRate();
+            if (const int64_t rate = flacSampleRate(); rate > 0)
+                snap.lengthUs = std::max<int64_t>(soundFacility().length(SoundNumber), 0) * Micros / rate;
             snap.positionUs = std::max<int64_t>(soundFacility().position(SoundNumber, SoundUnit::Milliseconds), 0) * 1000;
             break;
         case PlayingBackEnd::Movie:

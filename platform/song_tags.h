@@ -2,10 +2,11 @@
 // for the desktop's media controls. The window title does not use this: it keeps reading the
 // ID3v1 title through media/id3v1_tag.h.
 //
-// Contract: read is mandatory and never fails loudly: a file that cannot be opened, has no
-// tags or has broken ones gives what could be read, possibly nothing. storeCoverArt is
-// optional (a reader that cannot keep files returns the empty text, and the controls then
-// show no picture). Both are called from the main thread only.
+// Contract: ask and take are both mandatory and are called from the main thread only; neither
+// waits for the file. ask starts reading a song's tags, and keeping its cover art as a file,
+// away from the main thread (a song's tags with a picture can be megabytes); take hands the
+// answer over in a later pass of the loop. Reading never fails loudly: a file that cannot be
+// opened, has no tags or has broken ones is answered with what could be read, possibly nothing.
 #pragma once
 
 #include <string>
@@ -20,8 +21,9 @@ struct SongTags {
     std::vector<std::string> artists;
     std::string album;
     int trackNumber = 0;  // 0: none
-    std::string coverArt;  // the embedded picture's bytes as stored (JPEG, PNG, ...)
-    std::string coverMime;
+    // The absolute path of a file holding the embedded picture's bytes as stored (JPEG, PNG,
+    // ...); empty when the song has no picture or it could not be kept.
+    std::string coverArtPath;
 
     bool operator==(const SongTags&) const = default;
 };
@@ -29,13 +31,14 @@ struct SongTags {
 class TagReader {
 public:
     virtual ~TagReader() = default;
-    virtual SongTags read(const std::string& path) = 0;
-    // Keeps the cover art as a file and returns its absolute path, or the empty text.
-    virtual std::string storeCoverArt(const std::string& bytes, const std::string& mime) {
-        (void)bytes;
-        (void)mime;
-        return {};
-    }
+    // Asks for the tags of the song at `path`. An ask replaces an earlier one not yet answered,
+    // whose answer may then never come.
+    virtual void ask(const std::string& path) = 0;
+    // An answer that is ready, each one once: the path it was asked for and the song's tags.
+    // False while nothing is ready. One ask may be answered more than once, each answer more
+    // complete than the one before (the texts first, the cover art when it is kept): the last
+    // one taken stands.
+    virtual bool take(std::string& path, SongTags& tags) = 0;
 };
 
 }  // namespace orlina

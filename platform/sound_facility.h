@@ -19,6 +19,9 @@ public:
     virtual void stop(int sound) = 0;    // halts, position back to 0
     virtual void setVolume(int sound, int volume) = 0;  // 0..100, at once
     virtual int64_t length(int sound) = 0;               // sample frames, -1 without a sound
+    // Sample frames a second, as the sound was decoded: what turns frames into time. -1 without
+    // a sound.
+    virtual int64_t sampleRate(int sound) = 0;
     virtual int64_t position(int sound, SoundUnit unit) = 0;  // -1 without a sound
     virtual void setPosition(int sound, int64_t value, SoundUnit unit) = 0;
     virtual bool exists(int sound) = 0;

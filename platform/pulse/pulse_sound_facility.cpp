@@ -108,6 +108,12 @@ int64_t PulseSoundFacility::length(int sound) {
     return s ? s->audio->frames : -1;
 }
 
+int64_t PulseSoundFacility::sampleRate(int sound) {
+    PulseConnection::Lock lock(connection_);
+    Sound* s = find(sound);
+    return s ? int64_t{s->audio->rate} : -1;
+}
+
 int64_t PulseSoundFacility::position(int sound, SoundUnit unit) {
     PulseConnection::Lock lock(connection_);
     Sound* s = find(sound);

@@ -30,6 +30,7 @@ public:
     void stop(int sound) override;
     void setVolume(int sound, int volume) override;
     int64_t length(int sound) override;
+    int64_t sampleRate(int sound) override;
     int64_t position(int sound, SoundUnit unit) override;
     void setPosition(int sound, int64_t value, SoundUnit unit) override;
     bool exists(int sound) override;

@@ -33,21 +33,25 @@ public:
     void seeked(int64_t positionUs) override { seeks.push_back(positionUs); }
 };
 
-// Tags by file name; counts the reads and keeps cover art as a made-up path.
+// Tags by file name, answered when the test lets them be: counts the asks.
 class TagReaderDouble : public TagReader {
 public:
     std::map<std::string, SongTags> files;
-    std::map<std::string, int> reads;
-    std::vector<std::string> stored;
+    std::map<std::string, int> asks;
+    std::vector<std::string> pending;  // asked, not yet answered
+    bool answerAtOnce = true;
 
-    SongTags read(const std::string& path) override {
-        ++reads[path];
-        auto it = files.find(path.substr(path.rfind('/') + 1));
-        return it == files.end() ? SongTags{} : it->second;
+    void ask(const std::string& path) override {
+        ++asks[path];
+        pending.push_back(path);
     }
-    std::string storeCoverArt(const std::string& bytes, const std::string& mime) override {
-        stored.push_back(bytes);
-        return "/cache/art-" + bytes + (mime == "image/png" ? ".png" : ".jpg");
+    bool take(std::string& path, SongTags& tags) override {
+        if (!answerAtOnce || pending.empty()) return false;
+        path = pending.front();
+        pending.erase(pending.begin());
+        auto it = files.find(path.substr(path.rfind('/') + 1));
+        tags = it == files.end() ? SongTags{} : it->second;
+        return true;
     }
 };
 
@@ -309,8 +313,7 @@ TEST_F(MediaControls, SongsAreDescribedByTheirTags) {
     a.artists = {"One", "Two"};
     a.album = "Album";
     a.trackNumber = 5;
-    a.coverArt = "picture";
-    a.coverMime = "image/png";
+    a.coverArtPath = "/cache/art-picture.png";
     tags.files["b.mp3"].artists = {"Only Artist"};
     Platform withTags = orlina::platform();
     withTags.tags = &tags;
@@ -340,9 +343,30 @@ TEST_F(MediaControls, SongsAreDescribedByTheirTags) {
         EXPECT_EQ(now.album, row.album) << row.file;
         EXPECT_EQ(now.trackNumber, row.track) << row.file;
         EXPECT_EQ(now.artPath, row.art) << row.file;
-        EXPECT_EQ(tags.reads[(songs / row.file).string()], 1) << "read once however many passes it plays";
+        EXPECT_EQ(tags.asks[(songs / row.file).string()], 1) << "asked once however many passes it plays";
     }
-    EXPECT_EQ(tags.stored, std::vector<std::string>{"picture"});
+}
+
+// The tags are read away from the main thread: until their answer comes, the song is described
+// by its ID3v1 title or file name, and an answer for a song no longer playing is not taken for
+// the song that plays.
+TEST_F(MediaControls, TagsShowOnceTheirAnswerComesAndOnlyForTheirSong) {
+    TagReaderDouble tags;
+    tags.files["a.mp3"].title = "Tagged A";
+    tags.files["b.mp3"].title = "Tagged B";
+    tags.answerAtOnce = false;
+    Platform withTags = orlina::platform();
+    withTags.tags = &tags;
+    installPlatform(withTags);
+    startSongs();
+    EXPECT_EQ(told().title, "Alpha") << "the ID3v1 title while the tags are read";
+
+    ask({.kind = Kind::OpenUri, .path = (songs / "b.mp3").string()});
+    tags.answerAtOnce = true;  // a.mp3's answer comes first, after b.mp3 was asked for
+    MediaControlSnapshot now = told();
+    EXPECT_EQ(now.path, (songs / "b.mp3").string());
+    EXPECT_EQ(now.title, "Tagged B");
+    EXPECT_TRUE(tags.pending.empty());
 }
 
 TEST_F(MediaControls, AMovieIsTitledByItsFileNameWithoutTheEnding) {
@@ -355,14 +379,14 @@ TEST_F(MediaControls, AMovieIsTitledByItsFileNameWithoutTheEnding) {
     EXPECT_EQ(now.path, state().movieFile);
 }
 
-TEST_F(MediaControls, FlacLengthUsesTheFilesOwnSampleRateAndPlayPauseResumes) {
+// The length and the seeks of a FLAC sound go by the rate the sound facility decoded it at,
+// whatever stands at the file's start (here an ID3v2 tag before the FLAC marker).
+TEST_F(MediaControls, FlacLengthUsesTheSoundsOwnSampleRateAndPlayPauseResumes) {
     startSongs();
-    // A FLAC marker and STREAMINFO header announcing 48,000 Hz (0x0BB80 in 20 bits).
-    std::string header = std::string("fLaC") + '\x80' + std::string("\x00\x00\x22", 3) + std::string(10, '\0');
-    header += std::string("\x0B\xB8\x00", 3);
-    std::ofstream(songs / "d.flac", std::ios::binary) << header << std::string(100, '\0');
+    std::ofstream(songs / "d.flac", std::ios::binary) << std::string("ID3\x04\0\0\0\0\0\0fLaC", 14) << std::string(100, '\0');
     std::string path = (songs / "d.flac").string();
     platform.sound.decodable[path] = 96000;
+    platform.sound.rates[path] = 48000;
     ask({.kind = Kind::OpenUri, .path = path});
     ASSERT_EQ(state().flacActive, 1);
     MediaControlSnapshot now = told();

@@ -130,7 +130,8 @@ bool SoundDouble::load(int sound, const std::string& path) {
     calls.push_back("load " + path);
     auto it = decodable.find(path);
     if (it == decodable.end()) return false;
-    sounds[sound] = Sound{path, it->second, 0, 100, false, false};
+    auto rate = rates.find(path);
+    sounds[sound] = Sound{path, it->second, 0, 100, false, false, rate == rates.end() ? 44100 : rate->second};
     return true;
 }
 
@@ -169,17 +170,18 @@ void SoundDouble::setVolume(int sound, int volume) {
 }
 
 int64_t SoundDouble::length(int sound) { return sounds.count(sound) ? sounds[sound].length : -1; }
+int64_t SoundDouble::sampleRate(int sound) { return sounds.count(sound) ? sounds[sound].rate : -1; }
 
 int64_t SoundDouble::position(int sound, SoundUnit unit) {
     if (!sounds.count(sound)) return -1;
     int64_t frames = sounds[sound].position;
-    return unit == SoundUnit::Frames ? frames : frames * 1000 / 44100;
+    return unit == SoundUnit::Frames ? frames : frames * 1000 / sounds[sound].rate;
 }
 
 void SoundDouble::setPosition(int sound, int64_t value, SoundUnit unit) {
     calls.push_back(std::string("position ") + std::to_string(value) + (unit == SoundUnit::Frames ? " frames" : " ms"));
     if (!sounds.count(sound)) return;
-    sounds[sound].position = unit == SoundUnit::Frames ? value : value * 44100 / 1000;
+    sounds[sound].position = unit == SoundUnit::Frames ? value : value * sounds[sound].rate / 1000;
 }
 
 bool SoundDouble::exists(int sound) { return sounds.count(sound) != 0; }

@@ -49,8 +49,10 @@ public:
         int64_t length = 0, position = 0;
         int volume = 100;
         bool playing = false, paused = false;
+        int64_t rate = 44100;
     };
     std::map<std::string, int64_t> decodable;  // path -> length in frames
+    std::map<std::string, int64_t> rates;      // path -> sample rate, when not 44,100 Hz
     std::map<int, Sound> sounds;
     std::vector<std::string> calls;
 
@@ -61,6 +63,7 @@ public:
     void stop(int sound) override;
     void setVolume(int sound, int volume) override;
     int64_t length(int sound) override;
+    int64_t sampleRate(int sound) override;
     int64_t position(int sound, SoundUnit unit) override;
     void setPosition(int sound, int64_t value, SoundUnit unit) override;
     bool exists(int sound) override;

@@ -125,6 +125,7 @@ TEST_F(PulseSoundFacilityTest, EachFilePlaysAtItsOwnRateWidthAndChannels) {
         const std::string path = fixture(c.spec);
         ASSERT_FALSE(path.empty());
         ASSERT_TRUE(sounds.load(1, path));
+        EXPECT_EQ(sounds.sampleRate(1), int64_t{c.spec.rate}) << "the rate that turns frames into time";
         playAndSettle();
         const auto heard = testing::recordSink(0.4);
         EXPECT_GT(testing::rms(heard), kFullRms * 0.3);
@@ -326,6 +327,7 @@ TEST_F(PulseSoundFacilityTest, NumbersWithoutASoundAnswerMinusOneAndIgnoreComman
     EXPECT_FALSE(sounds.load(2, testing::fixtureDir() + "/missing.flac"));
     EXPECT_FALSE(sounds.exists(2));
     EXPECT_EQ(sounds.length(2), -1);
+    EXPECT_EQ(sounds.sampleRate(2), -1);
     EXPECT_EQ(sounds.position(2, SoundUnit::Frames), -1);
     EXPECT_EQ(sounds.position(2, SoundUnit::Milliseconds), -1);
     sounds.play(2);
