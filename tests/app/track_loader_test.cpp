@@ -189,6 +189,7 @@ TEST_F(TrackLoader, AutoNextSkipsAnUnplayableSongAndStartsTheNextOne750msIn) {
     std::vector<std::string> skip = {"close MP3_1",
                                      "OPEN \"" + afterB + "\" Type MPEGVIDEO ALIAS MP3_1",
                                      "status MP3_1 length",
+                                     "SetAudio MP3_1 volume to 1000",
                                      "set MP3_1 Speed 1000",
                                      "Seek MP3_1 to 750",
                                      "play MP3_1",
