@@ -111,6 +111,8 @@ void loadMusicButton(int eventType) {
         loadMusicFile(chosen);
         return;
     }
+    // Any other click is the way out of FLAC mode without a dialog.
+    endFlacMode();
     finishLoad(false);
 }
 

@@ -55,6 +55,10 @@ void releaseToolkitObjects() {
     for (int window : {MovieWindow, AboutWindow, MainWindow}) toolkit().closeWindow(window);
 }
 
+// The song volume of a player that has no settings to read yet: full, so that a first start with
+// a song is heard. The first record stores it; a volume read from a file is kept as it is, 0 too.
+constexpr int64_t FirstRunSongVolume = 100;
+
 void readOrCreateSettings() {
     PlayerState& s = state();
     s.programFilesFolder = getShellFolder(ProgramFilesFolderId);
@@ -62,9 +66,10 @@ void readOrCreateSettings() {
     int64_t size = pathSize(s.settingsFolder);
     if (size == -2) {
         loadSettings();
-    } else if (size == -1) {
-        createSettings();
+        return;
     }
+    s.songVolume = FirstRunSongVolume;
+    if (size == -1) createSettings();
 }
 
 void classifyCommandLine(const std::string& argument) {

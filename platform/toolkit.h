@@ -26,7 +26,7 @@ constexpr int TimerEvent = 13110;
 constexpr int CloseEvent = 13116;
 // Files dropped onto a window; the toolkit's droppedText() holds what was dropped.
 constexpr int DropEvent = 13120;
-constexpr int EventLeftClick = 0;  // also check box click, list change, slider move
+constexpr int EventLeftClick = 0;  // also check box click, list row click or change, slider move
 constexpr int EventRightClick = 1;
 constexpr int EventDoubleClick = 2;
 constexpr int EventSpinUp = 1;

@@ -63,6 +63,14 @@ void flacDialogLoad() {
     takeSoundLength();
 }
 
+void endFlacMode() {
+    PlayerState& s = state();
+    if (s.flacActive != 1) return;
+    s.flacActive = 0;
+    soundFacility().dropNext(SoundNumber);
+    soundFacility().stop(SoundNumber);
+}
+
 void flacPlaylistStep(FlacStep step) {
     PlayerState& s = state();
     buildPlaylist(s.currentFile);

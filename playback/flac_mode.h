@@ -11,6 +11,10 @@ int flacSoundVolume();
 void startFlacSound();
 void flacCommandLineStart(const std::string& path);
 void flacDialogLoad();
+// Leaves FLAC mode without loading anything else. The sound stops with it, and a file queued to
+// follow it is dropped: out of FLAC mode the transport controls no longer reach the sound, so
+// nothing may go on playing that the listener cannot stop.
+void endFlacMode();
 enum class FlacStep { Next, Previous, ListClick };
 void flacPlaylistStep(FlacStep step);
 

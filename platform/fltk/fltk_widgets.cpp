@@ -338,10 +338,16 @@ int ListControl::handle(int event) {
     const int handled = Fl_Hold_Browser::handle(event);
     // FLTK drops the selection on a click below the last row; a single-selection list keeps it.
     if (value() == 0 && before != 0) value(before);
-    if (value() != before) emit(EventLeftClick);
-    if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && Fl::event_clicks() > 0 && value() > 0 &&
-        find_item(Fl::event_y()) != nullptr)
-        emit(EventDoubleClick);
+    const bool leftPressOnRow =
+        event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && value() > 0 && find_item(Fl::event_y()) != nullptr;
+    if (value() != before) {
+        emit(EventLeftClick);
+    } else if (leftPressOnRow && Fl::event_clicks() == 0) {
+        // FLTK calls back only for a change of the selection; a click on the row already
+        // selected is a click all the same (it starts that row's song again).
+        emit(EventLeftClick);
+    }
+    if (leftPressOnRow && Fl::event_clicks() > 0) emit(EventDoubleClick);
     return handled;
 }
 

@@ -136,8 +136,9 @@ private:
     std::string text_;
 };
 
-// List: single selection, 0-based rows, -1 for none; reports a change of the selection (0)
-// and a double click on a row (2).
+// List: single selection, 0-based rows, -1 for none; reports a left click on a row (0), whether
+// or not it changes the selection, any other change of the selection (0) and a double click on
+// a row (2).
 class ListControl : public Fl_Hold_Browser, public EventSource {
 public:
     ListControl(int x, int y, int w, int h);

@@ -54,6 +54,13 @@ protected:
     // A file in the folder that the device cannot play.
     void addBrokenSong(const std::string& name) { std::ofstream(songs / name) << "not a song"; }
 
+    // A settings record as an earlier run left it: song volume, auto-next off, the default
+    // position and the songs' folder.
+    void storeSettings(int64_t songVolume) {
+        std::filesystem::create_directories(root / "config" / "DI3Vavadi");
+        std::ofstream(root / "config" / "DI3Vavadi" / "DI3Vavadi.ini", std::ios::binary)
+            << static_cast<char>(songVolume) << std::string("\x00\x90\x01\xB8\x01", 5) << songs.string() << "/";
+    }
     void start(const std::string& argument) { startUp(argument); }
     void startWithSong(const std::string& name) { startUp((songs / name).string()); }
     void passes(int count) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -20,7 +21,7 @@ TEST_F(StartUp, FirstRunWithoutSongShowsNoticeAndDisablesSongControls) {
     const FakeWindow& w = tk().windows.at(MainWindow);
     EXPECT_EQ(std::vector<int>({w.x, w.y, w.width, w.height}), std::vector<int>({400, 440, 688, 149}));
     EXPECT_EQ(tk().text(VolumeText), "Volume:100");
-    EXPECT_EQ(state().songVolume, 0);
+    EXPECT_EQ(state().songVolume, 100) << "a first run starts at full song volume";
     EXPECT_EQ(tk().controls.at(FormatBadge).image, tk().images.at(ImageNoSong));
 
     tk().clearLog();
@@ -35,22 +36,24 @@ TEST_F(StartUp, FirstRunWithoutSongShowsNoticeAndDisablesSongControls) {
     EXPECT_TRUE(tk().enabled(LoadMusicButton));
     EXPECT_TRUE(tk().enabled(PreviousButton));
 
-    // The first run leaves a settings file whose record the first pass rewrote with the position.
+    // The first run leaves a settings file whose record the first pass rewrote with the position;
+    // its song volume is the first run's 100 (0x64).
     std::ifstream file(root / "config" / "DI3Vavadi" / "DI3Vavadi.ini", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), {});
     ASSERT_GE(bytes.size(), 6u);
-    EXPECT_EQ(bytes.substr(0, 6), std::string("\x00\x00\x90\x01\xB8\x01", 6));
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\x64\x00\x90\x01\xB8\x01", 6));
     EXPECT_EQ(bytes.substr(6), root.string() + "/");
 }
 
-TEST_F(StartUp, CommandLineSongWithTitleStartsAtOneSecondWithStoredVolume) {
+TEST_F(StartUp, CommandLineSongWithTitleStartsAtOneSecondAtFullVolumeOnTheFirstRun) {
     addSong("a.mp3", 60000, "Morning Tone");
     addSong("b.mp3", 60000);
     startWithSong("a.mp3");
     auto sent = commands();
     std::string path = (songs / "a.mp3").string();
     EXPECT_EQ(sent, (std::vector<std::string>{"OPEN \"" + path + "\" Type MPEGVIDEO ALIAS MP3_1", "status MP3_1 length",
-                                              "SetAudio MP3_1 volume to 0", "Seek MP3_1 to 1000", "play MP3_1"}));
+                                              "SetAudio MP3_1 volume to 1000", "Seek MP3_1 to 1000", "play MP3_1"}));
+    EXPECT_EQ(tk().state(SongVolumeSlider), 100);
     EXPECT_EQ(tk().windowTitle(MainWindow), "Playing: Morning Tone");
     EXPECT_EQ(std::filesystem::current_path(), songs);
     EXPECT_EQ(state().playlistCount, 2);
@@ -116,6 +119,22 @@ TEST_F(StartUp, StoredLeftEdgeBelowTenOpensAtDefaultPosition) {
     passes(1);
     EXPECT_EQ(state().savedX, 400);
     EXPECT_EQ(state().savedY, 440);
+}
+
+// Only a player without settings starts at full volume: a stored 0 is the listener's own.
+TEST_F(StartUp, StoredSongVolumeZeroStaysZero) {
+    storeSettings(0);
+    addSong("a.mp3", 60000);
+    startWithSong("a.mp3");
+    EXPECT_EQ(state().songVolume, 0);
+    const auto sent = commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "SetAudio MP3_1 volume to 0"), sent.end());
+    passes(1);
+    writePendingSettings();
+    std::ifstream file(root / "config" / "DI3Vavadi" / "DI3Vavadi.ini", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_GE(bytes.size(), 6u);
+    EXPECT_EQ(bytes[0], '\x00') << "the stored volume is written back as it was read";
 }
 
 TEST_F(StartUp, CloseRequestOfAnyWindowEndsTheLoop) {

@@ -131,7 +131,7 @@ TEST_F(Handlers, LoadDialogWithAnUnplayableFileKeepsThePlayerAndSaysSo) {
         << "the no-song notice does not cover the failure";
 }
 
-TEST_F(Handlers, CancelledDialogAndRightClickKeepFlacMode) {
+TEST_F(Handlers, CancelledDialogKeepsFlacModeAndARightClickEndsItWithTheSound) {
     addSong("a.mp3", 30000);
     platform.sound.decodable[(songs / "x.flac").string()] = 441000;
     std::ofstream(songs / "x.flac") << "fLaC";
@@ -139,15 +139,20 @@ TEST_F(Handlers, CancelledDialogAndRightClickKeepFlacMode) {
     passes(1);
     ASSERT_EQ(state().flacActive, 1);
     const std::string playing = state().currentFile;
-    tk().queueControlEvent(LoadMusicButton, EventRightClick);
     tk().dialogAnswers.push_back("");
     tk().queueControlEvent(LoadMusicButton);
-    passes(3);
-    EXPECT_EQ(tk().dialogs.size(), 1u) << "only the left click opens the dialog";
-    EXPECT_EQ(state().flacActive, 1);
+    passes(2);
+    EXPECT_EQ(tk().dialogs.size(), 1u);
+    EXPECT_EQ(state().flacActive, 1) << "a cancelled dialog leaves the file and its mode alone";
     EXPECT_EQ(state().currentFile, playing);
     EXPECT_TRUE(platform.sound.sounds.at(SoundNumber).playing);
     for (int c : {PlayButton, PauseButton, StopButton}) EXPECT_TRUE(tk().enabled(c)) << c;
+
+    tk().queueControlEvent(LoadMusicButton, EventRightClick);
+    passes(2);
+    EXPECT_EQ(tk().dialogs.size(), 1u) << "a right click opens no dialog";
+    EXPECT_EQ(state().flacActive, 0) << "a right click ends FLAC mode";
+    EXPECT_FALSE(platform.sound.sounds.at(SoundNumber).playing) << "and the sound stops with it";
 }
 
 }  // namespace

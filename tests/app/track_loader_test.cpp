@@ -189,6 +189,7 @@ TEST_F(TrackLoader, AutoNextSkipsAnUnplayableSongAndStartsTheNextOne750msIn) {
     std::vector<std::string> skip = {"close MP3_1",
                                      "OPEN \"" + afterB + "\" Type MPEGVIDEO ALIAS MP3_1",
                                      "status MP3_1 length",
+                                     "SetAudio MP3_1 volume to 1000",
                                      "set MP3_1 Speed 1000",
                                      "Seek MP3_1 to 750",
                                      "play MP3_1",
@@ -253,10 +254,16 @@ TEST_F(TrackLoader, MutedPlayerSendsVolumeZeroOnEverySiteButTheCommandLine) {
 
 TEST_F(TrackLoader, VolumeZeroWithoutMuteSendsNoVolumeOnNext) {
     startThreeSongs();
+    const int64_t a = slotOf("a.mp3");
+    ASSERT_GT(a, 0);
+    const std::string afterA = state().entries[a % state().playlistCount + 1];
     state().songVolume = 0;
     tk().queueControlEvent(NextButton);
     passes(1);
     auto sent = commands();
+    // The next song is loaded and played; only its volume command is left out.
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "OPEN \"" + afterA + "\" Type MPEGVIDEO ALIAS MP3_1"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "play MP3_1"), sent.end());
     for (const auto& c : sent) EXPECT_EQ(c.find("SetAudio"), std::string::npos) << c;
 }
 

@@ -126,19 +126,23 @@ NOBODY=65534
 as_nobody() { setpriv --reuid=$NOBODY --regid=$NOBODY --clear-groups "$@"; }
 
 # Starts the player as user NOBODY with a runtime folder and home of its own; the trace file is
-# made for it beforehand, since the work folder belongs to root.
+# made for it beforehand, since the work folder belongs to root. The player runs from a copy in
+# the work folder: the build folder may lie where NOBODY cannot reach it (a checkout in a folder
+# of mode 0700, or under /root).
 start_player_as_nobody() {
     command -v setpriv >/dev/null || die "setpriv (util-linux) is needed to run the player as another user"
-    local home="$WORK/nobody-home" runtime="$WORK/nobody-runtime" real=$PLAYER
-    mkdir -p "$home" "$runtime"
+    local home="$WORK/nobody-home" runtime="$WORK/nobody-runtime" bin="$WORK/nobody-bin" real=$PLAYER
+    mkdir -p "$home" "$runtime" "$bin"
     chown $NOBODY:$NOBODY "$home" "$runtime"
     chmod 700 "$runtime"
-    chmod 755 "$WORK"
+    chmod 755 "$WORK" "$bin"
+    install -m 755 "$PLAYER" "$bin/orlina-player" || die "the player could not be copied for uid $NOBODY"
+    as_nobody test -x "$bin/orlina-player" || die "uid $NOBODY cannot run the copy of the player in $bin"
     cat >"$WORK/as-nobody.sh" <<EOF
 #!/usr/bin/env bash
 touch "\$ORLINA_TRACE" && chown $NOBODY:$NOBODY "\$ORLINA_TRACE"
 exec setpriv --reuid=$NOBODY --regid=$NOBODY --clear-groups \\
-    env HOME="$home" XDG_RUNTIME_DIR="$runtime" "$real" "\$@"
+    env HOME="$home" XDG_RUNTIME_DIR="$runtime" "$bin/orlina-player" "\$@"
 EOF
     chmod 755 "$WORK/as-nobody.sh"
     PLAYER="$WORK/as-nobody.sh"

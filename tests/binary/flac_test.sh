@@ -2,8 +2,9 @@
 # The real player in FLAC mode, heard at the PulseAudio null sink: a FLAC file from the command
 # line at the stored song volume, the position line counting, Pause and resume, Next through a
 # folder of FLAC files, mute coming back at the song volume shown, Stop then Pause playing
-# from the beginning, a cancelled load dialog that leaves the file and its controls alone, and a
-# 48 kHz file whose times run ahead and whose end starts nothing.
+# from the beginning, a cancelled load dialog that leaves the file and its controls alone, a right
+# click on Load that ends FLAC mode and the sound with it, and a 48 kHz file whose times run
+# ahead and whose end starts nothing.
 # Usage (inside tests/harness.sh): flac_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
@@ -153,6 +154,18 @@ mark_trace
 click 92 131
 check "Stop still stops the file" banner_since_mark " STOPPED! "
 silent "stopped after the cancelled dialog"
+
+# A right click on Load is the way out of FLAC mode without a dialog, and the file stops with it:
+# out of FLAC mode no control could stop it any more.
+click 38 131
+hears "$third" "played again before the right click"
+mark_trace
+click 332 131 3
+check "the right click on Load is reported" wait_line_since_mark "event 13100 11 1" 2
+check "the right click opens no dialog" window_gone "^Choose File\$" 1
+check "FLAC mode ends: the no-song notice is shown" wait_since_mark "text 2 No Song loaded" 2
+check "FLAC mode ends: Stop is disabled" wait_line_since_mark "disable 8" 2
+silent "after the right click"
 
 # ---- A 48 kHz file named in capitals, with auto-next checked. ----
 # Frames are shown at 44,100 a second, so its 2.9 s show as 3.16 s.

@@ -47,7 +47,7 @@ mapfile -t order < <(listing_order "$music" .mp3)
 first=${order[0]} second=${order[1]} third=${order[2]}
 echo "playlist order: ${order[*]}"
 
-# Song volume 100 from an earlier run; a first run would start the song at volume 0.
+# Song volume 100 from an earlier run.
 write_settings 100 0 "$music/"
 start_player "$music/$first"
 MARK=0

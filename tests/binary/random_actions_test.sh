@@ -424,9 +424,31 @@ read -r _ reads _ bad <"$WORK/watch.report"
 check "the settings file was a whole record at each of $reads readings" test "${bad:-1}" -eq 0 -a "${reads:-0}" -gt 100
 [ "${bad:-1}" -eq 0 ] || tail -n +2 "$WORK/watch.report" | cat -v
 
-"$XTOOL" close "$MAIN_WID"
-wait_exit "$PLAYER_PID" 15 >/dev/null
-check "it ends with 0 on its close box (got $EXIT_CODE)" test "$EXIT_CODE" = 0
+# The close box of the main window while the About box is open closes only the About box, and
+# the player keeps running: that is how the player is made. So every other window is closed
+# first (a click of the last actions may still be opening one), then the main window. A close
+# request that the trace shows closing an About box that came up meanwhile is asked again; a
+# player that runs on after a close request that closed nothing ignores its close box.
+close_attempts=0
+EXIT_CODE=running
+while [ "$EXIT_CODE" = running ] && [ $close_attempts -lt 3 ]; do
+    close_attempts=$((close_attempts + 1))
+    dismiss_windows
+    sleep 0.5
+    dismiss_windows
+    mark_trace
+    note "close the main window"
+    "$XTOOL" close "$MAIN_WID"
+    wait_exit "$PLAYER_PID" 15 >/dev/null
+    [ "$EXIT_CODE" = running ] || break
+    if since_mark | grep -qx 'window 1 close'; then
+        echo "the close request met an About box that opened meanwhile; closing again"
+    else
+        echo "the close request closed no other window, and the player runs on"
+        break
+    fi
+done
+check "it ends with 0 on its close box (got $EXIT_CODE after $close_attempts close requests)" test "$EXIT_CODE" = 0
 
 leftover_settings=$(find "$settings_dir" -mindepth 1 ! -name DI3Vavadi.ini -printf '%f\n')
 check "nothing beside the settings file (found: ${leftover_settings:-nothing})" test -z "$leftover_settings"

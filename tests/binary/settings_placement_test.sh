@@ -20,24 +20,24 @@ cd "$START_DIR" || die "no start folder"
 # --- First run: the folder and the record are made, and the first pass stores the default place.
 start_player
 check "first run: window at 400,440" test "$(geometry)" = "$(dev "400 440 688 149")"
-check "first run: the record is 00 00 90 01 b8 01 and the start folder" \
-    wait_settings "$(record_hex 0 0 400 440 "$START_DIR/")" 2
+check "first run: the record is 64 00 90 01 b8 01 (full song volume) and the start folder" \
+    wait_settings "$(record_hex 100 0 400 440 "$START_DIR/")" 2
 
 # --- A move is saved within a pass, and nothing else in the record changes.
 xdotool windowmove "$WID" $(dev "300 200")
 check "the window moved to 300,200" wait_geometry "$(dev "300 200 688 149")"
-check "the move is saved: 2c 01 c8 00" wait_settings "$(record_hex 0 0 300 200 "$START_DIR/")" 1
+check "the move is saved: 2c 01 c8 00" wait_settings "$(record_hex 100 0 300 200 "$START_DIR/")" 1
 
 # --- Restarted, the window opens where it was left and the record stays as it was.
 close_player
 start_player
 check "restart: the window opens at the saved 300,200" test "$(geometry)" = "$(dev "300 200 688 149")"
-check "restart: the record is unchanged" wait_settings "$(record_hex 0 0 300 200 "$START_DIR/")" 1
+check "restart: the record is unchanged" wait_settings "$(record_hex 100 0 300 200 "$START_DIR/")" 1
 
 # --- Without a song nothing keeps the window on the screen; x = -5 is stored as fb ff.
 xdotool windowmove "$WID" $(dev "-5 200")
 check "the window moved to -5,200" wait_geometry "$(dev "-5 200 688 149")"
-check "x = -5 is stored as fb ff" wait_settings "$(record_hex 0 0 -5 200 "$START_DIR/")" 1
+check "x = -5 is stored as fb ff" wait_settings "$(record_hex 100 0 -5 200 "$START_DIR/")" 1
 sleep 0.5
 check "no song: the window is not pulled back" test "$(geometry)" = "$(dev "-5 200 688 149")"
 
@@ -45,7 +45,7 @@ check "no song: the window is not pulled back" test "$(geometry)" = "$(dev "-5 2
 close_player
 start_player
 check "stored x -5: the window opens at 400,440" test "$(geometry)" = "$(dev "400 440 688 149")"
-check "stored x -5: 400,440 saved in the first pass" wait_settings "$(record_hex 0 0 400 440 "$START_DIR/")" 1
+check "stored x -5: 400,440 saved in the first pass" wait_settings "$(record_hex 100 0 400 440 "$START_DIR/")" 1
 
 # --- A record written by another program: volume 80, auto-next on, x 5, y 700, and a folder
 # followed by a carriage return and more bytes. Start-up uses 400,440; the first save keeps the

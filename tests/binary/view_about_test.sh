@@ -46,7 +46,7 @@ check "the frame's top-left corner is at 400,440" wait_frame_position "$(dev "40
 check "the client sits inside the frame at 400+left, 440+top" \
     test "$(geometry | cut -d' ' -f1,2)" = "$(($(dev 400) + left)) $(($(dev 440) + top))"
 check "the frame position is what the first pass saves" \
-    wait_settings "$(record_hex 0 0 400 440 "$WORK/")" 2
+    wait_settings "$(record_hex 100 0 400 440 "$WORK/")" 2
 
 # --- Mode switch: the client grows to 265 and the list to 250, and back.
 compact_badge=$(region_sum "$WID" $(dev "1 122 24 24"))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "core/player_state.h"
@@ -28,19 +29,28 @@ TEST(PlayerState, ResetForgetsEverything) {
     EXPECT_TRUE(state().entries[1024].empty());
 }
 
-// The A-B worker reads the points while the main thread writes them; under ThreadSanitizer
-// this shows that the reads are race-free and never see a torn value.
+// The A-B worker reads the section points while the main thread writes them. Whether such an
+// access is a data race only ThreadSanitizer can tell (the values themselves cannot show it), so
+// the test is built into the sanitizer's run alone: the threads overlap until the reader has
+// seen both values the writer stores, and a race is the sanitizer's report, which fails the run.
+#if defined(__SANITIZE_THREAD__)
 TEST(PlayerState, SectionPointsAreReadRaceFree) {
     resetPlayerState();
     constexpr int64_t big = int64_t{1} << 40;
-    std::thread reader([] {
-        for (int i = 0; i < 100000; ++i) {
-            int64_t a = state().repeatA;
-            ASSERT_TRUE(a == 0 || a == big || a == -big);
+    std::atomic<bool> readerDone{false};
+    bool sawPositive = false, sawNegative = false;
+    std::thread reader([&] {
+        for (int i = 0; i < 50'000'000 && !(sawPositive && sawNegative); ++i) {
+            const int64_t a = state().repeatA;
+            sawPositive = sawPositive || a == big;
+            sawNegative = sawNegative || a == -big;
         }
+        readerDone = true;
     });
-    for (int i = 0; i < 100000; ++i) state().repeatA = (i % 2) ? big : -big;
+    for (int i = 0; !readerDone; ++i) state().repeatA = (i % 2) ? big : -big;
     reader.join();
+    EXPECT_TRUE(sawPositive && sawNegative) << "the reader never ran beside the writer: nothing was checked";
 }
+#endif
 
 }  // namespace orlina

@@ -16,7 +16,7 @@ protected:
             platform.sound.decodable[(songs / name).string()] = 7938000;
             platform.sound.decodable[name] = 441000;
         }
-        state().songVolume = storedVolume;  // as the settings of an earlier run left it
+        storeSettings(storedVolume);
         startWithSong("one.flac");
         passes(1);
         platform.sound.calls.clear();

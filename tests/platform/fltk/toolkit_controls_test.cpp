@@ -104,7 +104,11 @@ TEST_F(ToolkitControlsTest, EachInteractionGivesItsEvents) {
         {"spin up arrow", clickAt(arrowX, ReadOnlyPlace.y + 4), {control(ReadOnlySpin, EventSpinUp)}},
         {"spin down arrow", clickAt(arrowX, ReadOnlyPlace.y + ReadOnlyPlace.h - 4), {control(ReadOnlySpin, EventSpinDown)}},
         {"list row chosen", clickAt(listX, rowCentre(2)), {control(List, EventLeftClick)}},
-        {"chosen row clicked again", clickAt(listX, rowCentre(2)), {}},
+        // A click on the row already selected is a click all the same: it restarts that row.
+        {"chosen row clicked again", clickAt(listX, rowCentre(2)), {control(List, EventLeftClick)}},
+        {"right click on the chosen row", clickAt(listX, rowCentre(2), "click 3"), {}},
+        {"double click on the chosen row", clickAt(listX, rowCentre(2), "click --repeat 2 --delay 60 1"),
+         {control(List, EventLeftClick), control(List, EventDoubleClick)}},
         {"double click on another row", clickAt(listX, rowCentre(0), "click --repeat 2 --delay 60 1"),
          {control(List, EventLeftClick), control(List, EventDoubleClick)}},
         {"click below the last row", clickAt(listX, rowCentre(5)), {}},
