@@ -4,9 +4,11 @@
 # a picture, an Ogg file's comments, a FLAC file's comments and picture (in FLAC mode), and the
 # file name without its ending for a WAVE file without tags. The cover art is a file in the
 # cache folder with the picture's very bytes. The window title keeps showing the ID3v1 title.
+# A movie opened through the controls opens as a movie, in its window, and not as a song.
 # Usage (inside tests/harness.sh): bus_metadata_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
+source "$(dirname "$0")/binflacmovie_lib.sh"
 setup_test "$1" "$2"
 
 start_session_bus
@@ -107,3 +109,12 @@ for key in xesam:artist xesam:album xesam:trackNumber mpris:artUrl; do expect "W
 
 leftovers=$(find "$XDG_CACHE_HOME/orlina-player" -type f | wc -l)
 check "one picture file in the cache, nothing half-written beside it (found $leftovers)" test "$leftovers" = 1
+
+# A movie: Load Movie's way, with its window and picture, not the song device playing its sound.
+make_movie "$WORK/clip.avi" 160x120 6 660 || die "ffmpeg could not make clip.avi"
+open_uri "$WORK/clip.avi"
+mw=$(wait_window '(160X120)' 5)
+check "a movie opened through the controls gets its movie window" test -n "$mw"
+check "the main window is titled for movie mode" \
+    wait_trace "title 0 Korvane Orlina Player V0.805 - Movie Modus - Still Experimental" 3
+check "the song device never opened the movie" test "$(trace_count "OPEN \"$WORK/clip.avi\"")" -eq 0
