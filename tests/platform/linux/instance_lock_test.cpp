@@ -132,7 +132,7 @@ TEST_F(InstanceLockTest, StaleSocketOfACrashedInstanceDoesNotBlockANewStart) {
 // Starts that find the same stale socket at the same moment: each may remove only a socket
 // that refuses, so exactly one of them ends up holding the lock, in every round.
 TEST_F(InstanceLockTest, StartsRacingOverAStaleSocketLeaveExactlyOneHolder) {
-    constexpr int Rounds = 30, Starts = 6;
+    constexpr int Rounds = 200, Starts = 8;
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE(round);
         leaveStaleSocket(path);
