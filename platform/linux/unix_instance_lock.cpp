@@ -110,14 +110,28 @@ std::string tmpFolderName() {
     return base + "/orlina-" + std::to_string(getuid());
 }
 
+// Whether a folder is fit to be the private folder: a real folder (no link), ours, of mode 0700.
+bool privateFolderFit(const std::string& dir) {
+    struct stat st;
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 07777) == 0700;
+}
+
+// The folder in $TMPDIR or /tmp that only we may use: made with mode 0700 when it is first
+// needed, and used only while it is fit. Another user's folder of that name, or ours opened to
+// others, could hold a socket someone else put there; empty then. A folder not there yet is
+// given too: it is made when the lock is claimed in it.
 std::string privateTmpFolder() {
     const std::string dir = tmpFolderName();
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
     struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 07777) != 0700)
-        return {};
-    return dir;
+    if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? dir : std::string();
+    return privateFolderFit(dir) ? dir : std::string();
+}
+
+// Makes the private folder if it is missing; true when it is fit to hold the socket.
+bool makePrivateFolder(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return privateFolderFit(dir);
 }
 
 // Holds the lock file beside a socket path while a start checks a socket and claims its name;
@@ -241,6 +255,10 @@ UnixInstanceLock::TakeOver UnixInstanceLock::takeOver() {
     sockaddr_un addr;
     socklen_t length;
     if (!fillAddress(path_, addr, length)) return fail("address", ENAMETOOLONG);
+    if (path_.rfind(tmpFolderName() + "/", 0) == 0 && !makePrivateFolder(tmpFolderName())) {
+        problem_ = tmpFolderName() + ": not a folder of ours with mode 0700";
+        return TakeOver::Failed;
+    }
     // From the check of a stale socket to the new listener's listen, no other start may look:
     // it would take our fresh, not yet listening socket for a stale one and remove it.
     ClaimGuard guard(path_);
