@@ -274,7 +274,9 @@ TEST_F(InstanceLockTest, EveryFolderSituationGivesOneLockThatASecondStartFinds) 
         EXPECT_EQ(first.socketPath(), c.expected);
         EXPECT_EQ(second.create("orlina"), Claim::HeldByOther) << second.problem();
         EXPECT_EQ(second.socketPath(), first.socketPath());
-        if (c.expected == path) EXPECT_FALSE(std::filesystem::exists(tmpFolder)) << "made though not needed";
+        if (c.expected == path) {
+            EXPECT_FALSE(std::filesystem::exists(tmpFolder)) << "made though not needed";
+        }
         if (c.expected == inTmp) {
             struct stat st{};
             ASSERT_EQ(lstat(tmpFolder.c_str(), &st), 0);
