@@ -29,15 +29,15 @@ void* loadedGtk() {
 }  // namespace
 
 unsigned callFromLoop(int (*call)(void*), void* data) {
-    void* glib = dlopen("libglib-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    // GLib is loaded here if GTK has not loaded it yet: a dialog about to open for the first
+    // time then finds the call waiting in the loop it is about to run. It stays loaded.
+    void* glib = dlopen("libglib-2.0.so.0", RTLD_LAZY);
     if (!glib) return 0;
-    unsigned id = 0;
     // g_idle_add_full at G_PRIORITY_DEFAULT: before GTK's redraws, which a busy dialog may
     // never run out of. It may be called from any thread, and wakes the loop itself.
     using IdleAdd = unsigned (*)(int, int (*)(void*), void*, void (*)(void*));
-    if (auto idleAdd = reinterpret_cast<IdleAdd>(dlsym(glib, "g_idle_add_full"))) id = idleAdd(0, call, data, nullptr);
-    dlclose(glib);
-    return id;
+    auto idleAdd = reinterpret_cast<IdleAdd>(dlsym(glib, "g_idle_add_full"));
+    return idleAdd ? idleAdd(0, call, data, nullptr) : 0;
 }
 
 void cancelCall(unsigned id) {
