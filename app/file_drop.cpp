@@ -1,11 +1,11 @@
 #include "app/file_drop.h"
 
 #include "app/load_dialog.h"
+#include "app/open_file.h"
 #include "core/controls.h"
 #include "core/player_state.h"
 #include "platform/file_uri.h"
 #include "platform/platform.h"
-#include "playback/movie_mode.h"
 
 namespace orlina {
 
@@ -35,11 +35,7 @@ void openDroppedFiles(const std::string& uriList) {
         refuseEntry();
         return;
     }
-    if (hasMovieEnding(path)) {
-        loadMovieFile(path);
-    } else {
-        loadMusicFile(path);
-    }
+    openFileByKind(path);
 }
 
 }  // namespace orlina

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/control_handlers.h"
-#include "app/load_dialog.h"
 #include "app/media_control_snapshot.h"
+#include "app/open_file.h"
 #include "core/controls.h"
 #include "core/player_state.h"
 #include "platform/platform.h"
@@ -111,7 +111,7 @@ void carryOut(MediaControlBus& bus, const MediaControlRequest& r) {
         case Kind::Stop: click(StopButton); break;
         case Kind::Seek: seek(bus, r.micros); break;
         case Kind::SetPosition: setPosition(bus, r); break;
-        case Kind::OpenUri: loadMusicFile(r.path); break;
+        case Kind::OpenUri: openFileByKind(r.path); break;
         case Kind::SetVolume: setVolume(r.volume); break;
         case Kind::SetShuffle: setBox(ShuffleCheck, r.shuffle ? 1 : 0); break;
         case Kind::SetLoopStatus: setLoop(r.loop); break;

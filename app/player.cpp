@@ -138,7 +138,8 @@ int64_t instanceCallback(int, int64_t message, int64_t, int64_t) {
     // process goes. The loop (or the About box's wait) ends after this pass instead, and the
     // shutdown releases everything in order; the newer instance waits for that.
     state().quitRequested = 1;
-    // A message box open now would hold the loop until the listener answers it.
+    // A message box or file dialog open now would hold the loop until the listener answers it:
+    // it is answered as cancelled, and the handler that opened it returns into this pass.
     toolkit().closeDialogs();
     return ToolkitGoOn;
 }
@@ -150,11 +151,12 @@ bool startUp(const std::string& commandLineArgument) {
     s.autoNext = 0;
     s.shuffleEnabled = 0;
     s.activateMessage = toolkit().registerMessage(ActivateMessageName);
-    bool existed = instanceLock().create(MutexName);
+    const InstanceLock::Claim claim = instanceLock().create(MutexName);
+    // Never two instances, and never one without the lock: when the lock cannot be had, or the
+    // running instance cannot be reached or does not end, this one does not start.
+    if (claim == InstanceLock::Claim::Unavailable) return false;
     s.instanceMutex = 1;
-    if (existed) {
-        // Never two instances: when the running one cannot be reached or does not end, this one
-        // does not start.
+    if (claim == InstanceLock::Claim::HeldByOther) {
         if (!instanceLock().broadcast(ActivateMessageName)) return false;
         clock().sleepMs(100);
     }
@@ -195,9 +197,16 @@ void shutDown() {
 
 int runPlayer(const std::string& commandLineArgument) {
     if (!startUp(commandLineArgument)) {
-        std::fputs("orlina-player: another instance of the player is running but did not make way for this one "
-                   "(it does not answer, or did not end in time); this one does not start.\n",
-                   stderr);
+        const std::string why = instanceLock().problem();
+        if (!state().instanceMutex) {
+            std::fprintf(stderr, "orlina-player: the single-instance lock cannot be taken: %s; this one does not start.\n",
+                         why.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "orlina-player: another instance of the player is running but did not make way for this one "
+                         "(%s); this one does not start.\n",
+                         why.empty() ? "it does not answer, or did not end in time" : why.c_str());
+        }
         return 1;
     }
     while (runPass()) {

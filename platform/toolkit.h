@@ -174,8 +174,9 @@ public:
                                        const std::string& filter, int presetPattern) = 0;
     virtual void messageBox(const std::string& title, const std::string& text) = 0;
     // Closes an open message box (and, where the toolkit can reach it, a file dialog, answered
-    // as cancelled), so that the call that opened it returns; for a window callback that must end
-    // the program. Optional: a toolkit whose dialogs never hold the main thread needs nothing.
+    // as cancelled), so that the call that opened it returns, and keeps any later one from
+    // opening; for a window callback that must end the program. Optional: a toolkit whose
+    // dialogs never hold the main thread needs nothing.
     virtual void closeDialogs() {}
 };
 

@@ -12,14 +12,16 @@
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/fltk/fltk_widgets.h"
 #include "platform/fltk/fltk_window.h"
+#include "platform/fltk/gtk_dialogs.h"
 #include "platform/fltk/x11_window_props.h"
 
 namespace orlina {
 
 void FltkToolkit::closeDialogs() {
-    // FLTK's message box (and FLTK's own file chooser) wait until their window is hidden. The GTK
-    // file chooser cannot be reached: it runs GTK's loop, which leaves our descriptors alone, so
-    // a newer instance is heard only once the listener has answered it.
+    // FLTK's message box (and FLTK's own file chooser) wait until their window is hidden; the
+    // GTK file chooser until it has an answer. None opens after this: the program is ending.
+    dialogsClosed_ = true;
+    gtk::cancelDialogs();
     std::vector<Fl_Window*> dialogs;
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
         const bool ours = std::any_of(windows_.begin(), windows_.end(),
@@ -31,6 +33,7 @@ void FltkToolkit::closeDialogs() {
 
 std::string FltkToolkit::openFileDialog(const std::string& title, const std::string& startFolder,
                                         const std::string& filter, int presetPattern) {
+    if (dialogsClosed_) return {};
     x11::openDisplay();
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
     chooser.title(displayText(title).c_str());
@@ -46,6 +49,7 @@ std::string FltkToolkit::openFileDialog(const std::string& title, const std::str
 }
 
 void FltkToolkit::messageBox(const std::string& title, const std::string& text) {
+    if (dialogsClosed_) return;
     x11::openDisplay();
     fl_message_title(displayText(title).c_str());
     fl_message("%s", fltk::labelText(text, false).c_str());

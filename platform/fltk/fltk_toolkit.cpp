@@ -84,7 +84,7 @@ FltkToolkit::FltkToolkit() {
 
 FltkToolkit::~FltkToolkit() {
     Fl::remove_system_handler(forgetMovedPositions);
-    if (watchedDescriptor_ >= 0) Fl::remove_fd(watchedDescriptor_);
+    watchInstance(nullptr);
     for (auto& [key, timer] : timers_) Fl::remove_timeout(timerFired, timer.get());
     timers_.clear();
     controls_.clear();
@@ -368,32 +368,9 @@ int64_t FltkToolkit::registerMessage(const std::string& name) {
 
 void FltkToolkit::setWindowCallback(WindowCallback callback) { callback_ = std::move(callback); }
 
-void FltkToolkit::watchInstance(InstanceLock* lock) {
-    instance_ = lock;
-    refreshInstanceWatch();
-}
-
-void FltkToolkit::refreshInstanceWatch() {
-    const int fd = instance_ ? instance_->listenDescriptor() : -1;
-    if (fd == watchedDescriptor_) return;
-    if (watchedDescriptor_ >= 0) Fl::remove_fd(watchedDescriptor_);
-    watchedDescriptor_ = fd;
-    if (fd >= 0) Fl::add_fd(fd, FL_READ, instanceReadable, this);
-}
-
-void FltkToolkit::instanceReadable(int, void* data) {
-    auto* self = static_cast<FltkToolkit*>(data);
-    std::string message;
-    if (!self->instance_ || !self->instance_->receive(message)) return;
-    auto it = self->messages_.find(message);
-    if (it == self->messages_.end() || !self->callback_) return;
-    self->callback_(0, it->second, 0, 0);
-}
-
 // --- events and timers ---
 
 ToolkitEvent FltkToolkit::pollEvent() {
-    refreshInstanceWatch();
     Fl::check();
     return queue_.take();
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,10 +36,10 @@ public:
     FltkToolkit(const FltkToolkit&) = delete;
     FltkToolkit& operator=(const FltkToolkit&) = delete;
 
-    // Listens for a newer instance: when the lock's descriptor turns readable during an event
-    // poll, the message it brings is read, and a registered message name reaches the window
-    // callback as (0, its number, 0, 0). The descriptor is looked up again at every poll, so
-    // this may be called before the lock is taken.
+    // Listens for a newer instance: the lock's own thread hands each message over and wakes the
+    // main thread, whose FLTK loop, or the GTK loop of an open file dialog, then gives a
+    // registered message name to the window callback as (0, its number, 0, 0).
+    // May be called before the lock is taken; nullptr stops listening.
     void watchInstance(InstanceLock* lock);
 
     // Where the drawing at twice the size of an image's bytes lies, as {data, size}; {nullptr, 0}
@@ -160,7 +161,10 @@ private:
     };
 
     static void timerFired(void* data);
-    static void instanceReadable(int fd, void* data);
+    static void instanceWoken(int fd, void* data);
+    static int instanceCalledFromGtk(void* data);
+    void instanceMessage(const std::string& message);  // on the lock's thread
+    void takeInstanceMessages();
     static int forgetMovedPositions(void* event, void* data);
 
     Window* findWindow(int window);
@@ -170,7 +174,6 @@ private:
     void removeControl(int control);
     void placeWindow(Window& w, int x, int y, int width, int height);
     Position framePosition(Window& w);
-    void refreshInstanceWatch();
     Fl_RGB_Image* pictureOf(uint64_t image);
 
     fltk::EventQueue queue_;
@@ -188,7 +191,13 @@ private:
     WindowCallback callback_;
     DoubleSizeImages doubleSize_;
     InstanceLock* instance_ = nullptr;
-    int watchedDescriptor_ = -1;
+    // The lock's thread writes a byte here after queueing a message; FLTK watches the other end.
+    int instanceWake_[2] = {-1, -1};
+    std::mutex inboxMutex_;
+    std::vector<std::string> inbox_;
+    unsigned gtkCall_ = 0;  // a call queued in GTK's loop for the inbox, not yet run
+    // Set once the dialogs were closed for the program's end: no new one opens after that.
+    bool dialogsClosed_ = false;
     std::map<unsigned long, Position> positions_;  // by X window
     // When a frame was last placed, moved or reported changed by the X server.
     std::chrono::steady_clock::time_point lastFrameChange_;

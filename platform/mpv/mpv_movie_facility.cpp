@@ -185,16 +185,20 @@ void MpvMovieFacility::setAudio(int movie, int volume, int balance) {
 void MpvMovieFacility::resize(int movie, int x, int y, int w, int h) {
     Movie* m = find(movie);
     if (!m || !m->player || m->window == 0) return;
-    // The rectangle comes in the player's pixels; mpv measures its window in device pixels.
+    int64_t ww = 0, wh = 0;
+    mpv_handle* p = m->player.get();
+    if (!getInt(p, "osd-width", ww) || !getInt(p, "osd-height", wh) || ww <= 0 || wh <= 0) return;
+    // "Covers the window, give or take a pixel" is judged in the player's pixels, the ones the
+    // rectangle comes in: the player's usual (1,1) corner is two device pixels in at scale 2,
+    // and judged there it would leave a black strip along the left and top edges.
+    const int64_t logicalW = toLogical(static_cast<int>(ww)), logicalH = toLogical(static_cast<int>(wh));
+    const bool fills = x <= 1 && y <= 1 && int64_t{x} + w >= logicalW - 1 && int64_t{y} + h >= logicalH - 1;
+    // mpv measures its window in device pixels.
     x = toDevice(x);
     y = toDevice(y);
     w = toDevice(w);
     h = toDevice(h);
-    int64_t ww = 0, wh = 0;
-    mpv_handle* p = m->player.get();
-    if (!getInt(p, "osd-width", ww) || !getInt(p, "osd-height", wh) || ww <= 0 || wh <= 0) return;
     std::array<double, 4> want{};
-    bool fills = x <= 1 && y <= 1 && int64_t{x} + w >= ww - 1 && int64_t{y} + h >= wh - 1;
     if (!fills && w > 0 && h > 0) {
         auto part = [](int64_t v, int64_t whole) { return std::clamp(double(v) / double(whole), 0.0, 1.0); };
         want = {part(x, ww), part(y, wh), part(ww - x - w, ww), part(wh - y - h, wh)};

@@ -165,5 +165,12 @@ TEST_F(StartUp, ARunningInstanceThatDoesNotMakeWayKeepsTheSecondFromStarting) {
     EXPECT_FALSE(platform.toolkit.callback) << "the start went on past the lock";
 }
 
+TEST_F(StartUp, ALockThatCannotBeTakenKeepsThePlayerFromStartingWithoutOne) {
+    platform.instance.unavailable = true;
+    EXPECT_FALSE(startUp(""));
+    EXPECT_TRUE(platform.instance.broadcasts.empty());
+    EXPECT_FALSE(platform.toolkit.callback) << "the start went on without the lock";
+}
+
 }  // namespace
 }  // namespace orlina::testing

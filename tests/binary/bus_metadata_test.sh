@@ -7,9 +7,11 @@
 # bytes. The window title keeps showing the ID3v1 title. FLAC files at 96 and 48 kHz, one with
 # an ID3v2 tag before its FLAC marker and one in an Ogg stream, have their own length, and a
 # position asked for is where the sound goes.
+# A movie opened through the controls opens as a movie, in its window, and not as a song.
 # Usage (inside tests/harness.sh): bus_metadata_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
+source "$(dirname "$0")/binflacmovie_lib.sh"
 setup_test "$1" "$2"
 
 start_session_bus
@@ -181,3 +183,12 @@ done
 
 leftovers=$(find "$XDG_CACHE_HOME/orlina-player" -type f | wc -l)
 check "two picture files in the cache, nothing half-written beside them (found $leftovers)" test "$leftovers" = 2
+
+# A movie: Load Movie's way, with its window and picture, not the song device playing its sound.
+make_movie "$WORK/clip.avi" 160x120 6 660 || die "ffmpeg could not make clip.avi"
+open_uri "$WORK/clip.avi"
+mw=$(wait_window '(160X120)' 5)
+check "a movie opened through the controls gets its movie window" test -n "$mw"
+check "the main window is titled for movie mode" \
+    wait_trace "title 0 Korvane Orlina Player V0.805 - Movie Modus - Still Experimental" 3
+check "the song device never opened the movie" test "$(trace_count "OPEN \"$WORK/clip.avi\"")" -eq 0

@@ -2,7 +2,7 @@
 # The real player ending in order, and never running twice. A second start ends the first, which
 # first waits for its A-B worker, then stops and closes its song, then lets go of the lock: it
 # exits with 0 and no device command follows the close, also when its About box or a message box
-# is open. A close by the window ends the same way.
+# is open, and while its GTK file dialog runs GTK's own loop. A close by the window ends the same way.
 # A running instance that cannot take the message (its queue full, or the process stopped)
 # keeps its socket, and the new start gives up with a message instead of opening a window.
 # Usage (inside tests/harness.sh): instance_end_test.sh PLAYER XTOOL
@@ -106,6 +106,26 @@ wait_exit "$held" 10 >/dev/null
 check "an instance showing a message box ends on a second start with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
 check_ordered_end "$heldTrace" "ended by a second start in its message box"
 check "that run is sanitizer-clean" sanitizer_clean "$heldOut"
+"$XTOOL" close "$WID"
+wait_exit "$PLAYER_PID" 10 >/dev/null
+check "the newer instance closes with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
+
+# --- A second start while the GTK file dialog holds the loop in GTK's own loop: the dialog is
+# answered as cancelled, the end follows in order, and the newer instance comes up ------------------
+start_player "$music/section.wav"
+held=$PLAYER_PID
+heldTrace=$TRACE
+heldOut="$WORK/player-$((${#PLAYER_PIDS[@]} - 1)).out"
+check "the file dialog case: the song plays" wait_trace "device play MP3_1 -> 0" 3
+click 332 131
+wait_window '^Choose File$' 10 >/dev/null || die "the load dialog did not show"
+sleep 1  # the dialog idles in GTK's loop
+start_player "$music/section.wav"
+wait_exit "$held" 10 >/dev/null
+check "an instance showing its file dialog ends on a second start with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0
+check_ordered_end "$heldTrace" "ended by a second start in its file dialog"
+check "that run is sanitizer-clean" sanitizer_clean "$heldOut"
+check "the newer instance plays" wait_trace "device play MP3_1 -> 0" 3
 "$XTOOL" close "$WID"
 wait_exit "$PLAYER_PID" 10 >/dev/null
 check "the newer instance closes with 0 (got $EXIT_CODE)" test "$EXIT_CODE" = 0

@@ -5,7 +5,7 @@
 # Play and the movie window's close box. A movie chosen with the Load Movie button, a broken
 # one that gives the "Error" box while the movie plays on, and a broken one on the command line.
 # With SCALE 2 the same runs on a HiDPI screen: the windows' screen pixels double, the player's
-# own stay as they are.
+# own stay as they are, and the picture still fills its window to the edges.
 # Usage (inside tests/harness.sh): movie_test.sh PLAYER XTOOL [SCALE]
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
@@ -68,6 +68,13 @@ for _ in $(seq 25); do
     sleep 0.2
 done
 check "the picture shows in the movie window ($colours colours in 25 points)" at_least "$colours" 4
+# The picture covers the window up to its left and top edges: the window's first column and
+# first row (in screen pixels) show the picture, not a black strip. (The test picture is black at
+# its left end except in its band of scrolling colours, at 300 here; its top row is coloured.)
+left=$("$XTOOL" pixel "$mw" 0 "$(dev 300)")
+top=$("$XTOOL" pixel "$mw" "$(dev 318)" 0)
+check "the picture reaches the window's left edge (pixel $left)" test "$left" != 000000
+check "the picture reaches the window's top edge (pixel $top)" test "$top" != 000000
 record_sink 1 "$WORK/heard.raw"
 f=$(tone_freq "$WORK/heard.raw")
 check "the movie's sound plays: 440 Hz (heard $f)" near "$f" 440 15

@@ -122,14 +122,18 @@ public:
     bool existing = false;
     std::vector<std::string> broadcasts;
     std::string name;
-    bool create(const std::string& n) override { name = n; return existing; }
+    bool unavailable = false;
+    Claim create(const std::string& n) override {
+        name = n;
+        if (unavailable) return Claim::Unavailable;
+        return existing ? Claim::HeldByOther : Claim::Ours;
+    }
     bool handedOver = true;
     bool broadcast(const std::string& message) override {
         broadcasts.push_back(message);
         return handedOver;
     }
-    int listenDescriptor() override { return -1; }
-    bool receive(std::string&) override { return false; }
+    void serve(MessageHandler) override {}
 };
 
 class ShellFoldersDouble : public ShellFolders {

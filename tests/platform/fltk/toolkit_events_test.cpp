@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,33 +87,27 @@ TEST_F(ToolkitTimerTest, ClosingTheWindowStopsItsTimers) {
     EXPECT_EQ(counts[8], 0);
 }
 
-// A lock whose peer writes into a pipe: what it "receives" is what was written.
-class PipeLock : public InstanceLock {
+// A lock whose "peer" is a thread of its own: what it hands over is what was broadcast, on a
+// thread other than the main one, as the real lock's serving thread does.
+class ThreadLock : public InstanceLock {
 public:
-    PipeLock() {
-        if (pipe(fds_) == 0) fcntl(fds_[0], F_SETFL, O_NONBLOCK);
-    }
-    ~PipeLock() override {
-        close(fds_[0]);
-        close(fds_[1]);
-    }
-    bool create(const std::string&) override { return false; }
+    Claim create(const std::string&) override { return Claim::Ours; }
     bool broadcast(const std::string& message) override {
-        if (write(fds_[1], message.data(), message.size()) < 0) ADD_FAILURE() << "pipe write";
+        std::thread peer([this, message] {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (handler_) handler_(message);
+        });
+        peer.join();
         return true;
     }
-    int listenDescriptor() override { return listening ? fds_[0] : -1; }
-    bool receive(std::string& message) override {
-        char buffer[256];
-        const ssize_t n = read(fds_[0], buffer, sizeof buffer);
-        message.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-        return n > 0 && !foreignPeer;
+    void serve(MessageHandler onMessage) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        handler_ = std::move(onMessage);
     }
-    bool listening = true;
-    bool foreignPeer = false;
 
 private:
-    int fds_[2] = {-1, -1};
+    std::mutex mutex_;
+    MessageHandler handler_;
 };
 
 struct Call {
@@ -142,44 +137,36 @@ protected:
 };
 
 TEST_F(ToolkitInstanceTest, OnlyTheExactRegisteredNameReachesTheCallback) {
-    PipeLock lock;
+    ThreadLock lock;
     tk.watchInstance(&lock);
     struct Case {
         const char* sent;
-        bool foreign;
         std::vector<Call> calls;
     } cases[] = {
-        {"WM_ACTIVATEOLDINST_PB", false, {{0, activate, 0, 0}}},
-        {"WM_ACTIVATEOLDINST_PBX", false, {}},
-        {"WM_ACTIVATEOLDINST_P", false, {}},
-        {"hello", false, {}},
-        {"WM_ACTIVATEOLDINST_PB", true, {}},  // a peer of another user
+        {"WM_ACTIVATEOLDINST_PB", {{0, activate, 0, 0}}},
+        {"WM_ACTIVATEOLDINST_PBX", {}},
+        {"WM_ACTIVATEOLDINST_P", {}},
+        {"hello", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
         calls.clear();
-        lock.foreignPeer = c.foreign;
         lock.broadcast(c.sent);
         poll();
         EXPECT_EQ(calls, c.calls);
     }
-}
-
-TEST_F(ToolkitInstanceTest, WatchingBeginsOnceTheLockListens) {
-    PipeLock lock;
-    lock.listening = false;
-    tk.watchInstance(&lock);
-    poll(3);
-    lock.listening = true;
+    // Once the toolkit stops listening, nothing reaches the callback.
+    tk.watchInstance(nullptr);
+    calls.clear();
     lock.broadcast("WM_ACTIVATEOLDINST_PB");
     poll();
-    EXPECT_EQ(calls, (std::vector<Call>{{0, activate, 0, 0}}));
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(ToolkitInstanceTest, ANewerInstanceIsHeardThroughTheRealLock) {
     ASSERT_NE(std::getenv("XDG_RUNTIME_DIR"), nullptr) << "run through tests/harness.sh: it gives a private runtime folder";
     auto running = std::make_unique<UnixInstanceLock>();
-    ASSERT_FALSE(running->create("orlina-toolkit-test")) << "no other instance holds the lock";
+    ASSERT_EQ(running->create("orlina-toolkit-test"), InstanceLock::Claim::Ours) << "no other instance holds the lock";
     tk.watchInstance(running.get());
     poll(3);
 
@@ -188,7 +175,7 @@ TEST_F(ToolkitInstanceTest, ANewerInstanceIsHeardThroughTheRealLock) {
     bool found = false;
     std::thread newerInstance([&found] {
         UnixInstanceLock newer;
-        found = newer.create("orlina-toolkit-test");
+        found = newer.create("orlina-toolkit-test") == InstanceLock::Claim::HeldByOther;
         if (found) newer.broadcast("WM_ACTIVATEOLDINST_PB");
     });
     const auto deadline = Clock::now() + std::chrono::seconds(5);

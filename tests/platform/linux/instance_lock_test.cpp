@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <signal.h>
+#include <stddef.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -19,50 +25,93 @@ namespace orlina {
 
 namespace {
 
-class InstanceLockTest : public ::testing::Test {
-protected:
-    orlina::testing::ScratchFolder scratch;
-    std::filesystem::path dir;
-    std::string oldRuntime;
-    void SetUp() override {
-        dir = scratch.path();
-        const char* r = getenv("XDG_RUNTIME_DIR");
-        oldRuntime = r ? r : "";
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+using Claim = InstanceLock::Claim;
+
+// Sets an environment variable for the test's length (nullptr unsets it).
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const char* value) : name_(name) {
+        const char* old = getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        set(value);
     }
-    void TearDown() override {
-        if (oldRuntime.empty()) unsetenv("XDG_RUNTIME_DIR");
-        else setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+    ~EnvironmentValue() { set(had_ ? old_.c_str() : nullptr); }
+    void set(const char* value) { value ? setenv(name_, value, 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// Messages the lock's thread hands over, for the test's thread to wait for.
+struct Inbox {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::string> messages;
+    InstanceLock::MessageHandler handler() {
+        return [this](const std::string& m) {
+            std::lock_guard<std::mutex> hold(mutex);
+            messages.push_back(m);
+            arrived.notify_all();
+        };
     }
-    bool readable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        return poll(&p, 1, 1000) > 0;
+    bool waitFor(size_t count) {
+        std::unique_lock<std::mutex> hold(mutex);
+        return arrived.wait_for(hold, std::chrono::seconds(3), [&] { return messages.size() >= count; });
     }
 };
 
-TEST_F(InstanceLockTest, FirstTakesTheLockSecondSeesItAndTheMessageArrives) {
+// Leaves a socket file nobody listens on, as a killed instance leaves it.
+void leaveStaleSocket(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+}
+
+int connectTo(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strcpy(addr.sun_path, path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class InstanceLockTest : public ::testing::Test {
+protected:
+    orlina::testing::ScratchFolder scratch;
+    std::filesystem::path dir = scratch.path();
+    EnvironmentValue runtime{"XDG_RUNTIME_DIR", scratch.path().c_str()};
+    EnvironmentValue tmp{"TMPDIR", scratch.path().c_str()};
+    std::string path = scratch.path() + "/orlina.instance";
+};
+
+TEST_F(InstanceLockTest, FirstTakesTheLockSecondSeesItAndTheMessageArrivesOnTheLocksThread) {
     auto first = std::make_unique<UnixInstanceLock>();
-    EXPECT_FALSE(first->create("orlina"));
-    ASSERT_GE(first->listenDescriptor(), 0);
-    EXPECT_EQ(UnixInstanceLock::socketPath("orlina"), (dir / "orlina.instance").string());
+    Inbox inbox;
+    first->serve(inbox.handler());
+    EXPECT_EQ(first->create("orlina"), Claim::Ours);
+    EXPECT_EQ(first->socketPath(), path);
 
     pid_t child = fork();
     if (child == 0) {
         UnixInstanceLock second;
-        bool existed = second.create("orlina");
-        second.broadcast("WM_ACTIVATEOLDINST_PB");
-        _exit(existed && second.listenDescriptor() >= 0 ? 0 : 1);
+        const Claim claim = second.create("orlina");
+        const bool handedOver = second.broadcast("WM_ACTIVATEOLDINST_PB");
+        _exit(claim == Claim::HeldByOther && handedOver && second.held() ? 0 : 1);
     }
     // The new instance's probe for a live instance arrives first, as an empty connection that
-    // has already hung up; the message comes from a peer that waits for the answer.
-    std::string message;
-    bool taken = false;
-    for (int i = 0; i < 5 && message.empty(); ++i) {
-        ASSERT_TRUE(readable(first->listenDescriptor()));
-        taken = first->receive(message);
-    }
-    EXPECT_EQ(message, "WM_ACTIVATEOLDINST_PB");
-    EXPECT_TRUE(taken);
+    // has already hung up: only the message from the peer that waits is handed over.
+    ASSERT_TRUE(inbox.waitFor(1));
+    EXPECT_EQ(inbox.messages, std::vector<std::string>{"WM_ACTIVATEOLDINST_PB"});
     // The first instance ends on the message; the second then takes the lock over.
     first.reset();
     int status = 0;
@@ -71,24 +120,65 @@ TEST_F(InstanceLockTest, FirstTakesTheLockSecondSeesItAndTheMessageArrives) {
 }
 
 TEST_F(InstanceLockTest, StaleSocketOfACrashedInstanceDoesNotBlockANewStart) {
-    // A socket file nobody listens on, as a killed instance leaves it.
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::string path = (dir / "orlina.instance").string();
-    strcpy(addr.sun_path, path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    close(fd);
-    ASSERT_TRUE(std::filesystem::exists(path));
+    leaveStaleSocket(path);
     UnixInstanceLock lock;
-    EXPECT_FALSE(lock.create("orlina"));
-    EXPECT_GE(lock.listenDescriptor(), 0);
+    EXPECT_EQ(lock.create("orlina"), Claim::Ours);
+    EXPECT_TRUE(lock.held());
+    const int peer = connectTo(path);
+    EXPECT_GE(peer, 0) << "the new socket listens";
+    close(peer);
+}
+
+// Starts that find the same stale socket at the same moment: each may remove only a socket
+// that refuses, so exactly one of them ends up holding the lock, in every round.
+TEST_F(InstanceLockTest, StartsRacingOverAStaleSocketLeaveExactlyOneHolder) {
+    constexpr int Rounds = 200, Starts = 8;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        leaveStaleSocket(path);
+        int go[2], done[2], hold[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(done), 0);
+        ASSERT_EQ(pipe(hold), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < Starts; ++i) {
+            pid_t child = fork();
+            if (child == 0) {
+                close(go[1]);
+                close(hold[1]);
+                char byte;
+                if (read(go[0], &byte, 1) != 1) _exit(3);
+                UnixInstanceLock lock;
+                const Claim claim = lock.create("orlina");
+                const char answer = claim == Claim::Ours ? 'O' : claim == Claim::HeldByOther ? 'H' : 'U';
+                if (write(done[1], &answer, 1) < 0) _exit(3);
+                // Hold on until every start has answered: a holder that went early would free
+                // the lock for a later one.
+                if (read(hold[0], &byte, 1) < 0) _exit(3);
+                _exit(0);
+            }
+            children.push_back(child);
+        }
+        close(go[0]);
+        close(done[1]);
+        close(hold[0]);
+        ASSERT_EQ(write(go[1], std::string(Starts, 'g').data(), Starts), Starts);
+        std::string answers;
+        char c;
+        while (answers.size() < Starts && read(done[0], &c, 1) == 1) answers += c;
+        close(hold[1]);  // lets the children end
+        close(go[1]);
+        close(done[0]);
+        for (pid_t child : children) waitpid(child, nullptr, 0);
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), 'O'), 1) << answers;
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), 'H'), Starts - 1) << answers;
+        unlink(path.c_str());
+    }
 }
 
 // A live holder that does not take connections, its queue full: the socket stays where it is,
 // and the newcomer neither takes the lock nor listens beside it.
 TEST_F(InstanceLockTest, AHolderWithAFullQueueKeepsItsSocketAndTheLock) {
-    const std::string path = UnixInstanceLock::socketPath("orlina");
     int holder = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -109,9 +199,10 @@ TEST_F(InstanceLockTest, AHolderWithAFullQueueKeepsItsSocketAndTheLock) {
     ASSERT_EQ(stat(path.c_str(), &before), 0);
 
     UnixInstanceLock lock;
-    EXPECT_TRUE(lock.create("orlina")) << "a busy holder is a live holder";
+    EXPECT_EQ(lock.create("orlina"), Claim::HeldByOther) << "a busy holder is a live holder";
     EXPECT_FALSE(lock.broadcast("WM_ACTIVATEOLDINST_PB"));
-    EXPECT_EQ(lock.listenDescriptor(), -1);
+    EXPECT_FALSE(lock.problem().empty()) << "the user is told why";
+    EXPECT_FALSE(lock.held());
     struct stat after{};
     ASSERT_EQ(stat(path.c_str(), &after), 0) << "the holder's socket was removed";
     EXPECT_EQ(after.st_ino, before.st_ino) << "the holder's socket was replaced";
@@ -120,23 +211,112 @@ TEST_F(InstanceLockTest, AHolderWithAFullQueueKeepsItsSocketAndTheLock) {
     close(holder);
 }
 
-TEST_F(InstanceLockTest, AnyPeerMessageIsReadBackAsSent) {
+TEST_F(InstanceLockTest, PeerMessagesAreHandedOverAsSentUntilServingStops) {
     UnixInstanceLock lock;
-    ASSERT_FALSE(lock.create("orlina"));
-    for (std::string sent : {std::string("hello"), std::string("WM_ACTIVATEOLDINST_PB\n"), std::string()}) {
+    Inbox inbox;
+    lock.serve(inbox.handler());
+    ASSERT_EQ(lock.create("orlina"), Claim::Ours);
+    std::vector<std::string> sent = {"hello", "WM_ACTIVATEOLDINST_PB\n", ""};
+    for (const std::string& message : sent) {
+        int fd = connectTo(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, message.data(), message.size()), static_cast<ssize_t>(message.size()));
+        shutdown(fd, SHUT_WR);
+        ASSERT_TRUE(inbox.waitFor(inbox.messages.size() + 1)) << message;
+        close(fd);
+    }
+    EXPECT_EQ(inbox.messages, sent);
+    // Once serve(nullptr) has returned, nothing reaches the old handler.
+    lock.serve(nullptr);
+    int late = connectTo(path);
+    ASSERT_GE(late, 0);
+    shutdown(late, SHUT_WR);
+    EXPECT_FALSE(inbox.waitFor(sent.size() + 1));
+    close(late);
+}
+
+// Where the lock lives in each situation of the folders, and that a second start finds it there:
+// exactly one holder, never a start that runs without a lock.
+TEST_F(InstanceLockTest, EveryFolderSituationGivesOneLockThatASecondStartFinds) {
+    const std::string uid = std::to_string(getuid());
+    const std::string tmpFolder = scratch / ("orlina-" + uid);
+    const std::string inTmp = tmpFolder + "/orlina.instance";
+    const std::string abstractName = std::string(1, '\0') + inTmp;
+    const std::string longFolder = scratch.path() + "/" + std::string(60, 'l') + "/" + std::string(60, 'm');
+    std::filesystem::create_directories(longFolder);
+    const std::string other = scratch.makeFolder("elsewhere");
+    struct Case {
+        const char* what;
+        std::string runtime;                  // XDG_RUNTIME_DIR; empty: unset
+        std::function<void()> prepareTmp;     // what the private folder's place holds first
+        std::string expected;
+    } cases[] = {
+        {"a runtime folder", scratch.path(), [] {}, path},
+        {"a missing runtime folder", scratch / "missing", [] {}, inTmp},
+        {"a runtime folder that refuses sockets", "/sys", [] {}, inTmp},
+        {"a runtime path too long for a socket address", longFolder, [] {}, inTmp},
+        {"no runtime folder", "", [] {}, inTmp},
+        {"a private folder open to others", "",
+         [&] { mkdir(tmpFolder.c_str(), 0700), chmod(tmpFolder.c_str(), 0755); }, abstractName},
+        {"a private folder that is a link", "", [&] { symlink(other.c_str(), tmpFolder.c_str()); }, abstractName},
+        {"a private folder of another user", "",
+         [&] { mkdir(tmpFolder.c_str(), 0700), (void)!chown(tmpFolder.c_str(), 65534, 65534); }, abstractName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove(tmpFolder, ignored);
+        std::filesystem::remove_all(tmpFolder, ignored);
+        c.prepareTmp();
+        runtime.set(c.runtime.empty() ? nullptr : c.runtime.c_str());
+        UnixInstanceLock first, second;
+        ASSERT_EQ(first.create("orlina"), Claim::Ours) << first.problem();
+        EXPECT_EQ(first.socketPath(), c.expected);
+        EXPECT_EQ(second.create("orlina"), Claim::HeldByOther) << second.problem();
+        EXPECT_EQ(second.socketPath(), first.socketPath());
+        if (c.expected == path) {
+            EXPECT_FALSE(std::filesystem::exists(tmpFolder)) << "made though not needed";
+        }
+        if (c.expected == inTmp) {
+            struct stat st{};
+            ASSERT_EQ(lstat(tmpFolder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << "the private folder is made with mode 0700";
+        }
+    }
+}
+
+// A name held by a program of another user is not ours to end or take: the start is refused,
+// and says why.
+TEST_F(InstanceLockTest, AListenerOfAnotherUserIsNotEndedAndTheStartSaysWhy) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can listen as another user";
+    runtime.set(nullptr);
+    mkdir((scratch / ("orlina-" + std::to_string(getuid()))).c_str(), 0755);  // the abstract name then
+    const std::string name = std::string(1, '\0') + scratch.path() + "/orlina-" + std::to_string(getuid()) + "/orlina.instance";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t foreign = fork();
+    if (foreign == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        strcpy(addr.sun_path, UnixInstanceLock::socketPath("orlina").c_str());
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ASSERT_EQ(write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
-        shutdown(fd, SHUT_WR);
-        ASSERT_TRUE(readable(lock.listenDescriptor()));
-        std::string got;
-        EXPECT_TRUE(lock.receive(got));
-        EXPECT_EQ(got, sent);
-        close(fd);
+        memcpy(addr.sun_path, name.data(), name.size());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), offsetof(sockaddr_un, sun_path) + name.size()) != 0 ||
+            listen(fd, 8) != 0)
+            _exit(3);
+        if (write(ready[1], "r", 1) < 0) _exit(3);
+        pause();
+        _exit(0);
     }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    UnixInstanceLock lock;
+    EXPECT_EQ(lock.create("orlina"), Claim::HeldByOther);
+    EXPECT_FALSE(lock.broadcast("WM_ACTIVATEOLDINST_PB"));
+    EXPECT_NE(lock.problem().find("another user"), std::string::npos) << lock.problem();
+    EXPECT_FALSE(lock.held());
+    kill(foreign, SIGKILL);
+    waitpid(foreign, nullptr, 0);
 }
 
 TEST(ShellFolders, ConfigFolderWithoutTrailingSlash) {
