@@ -27,7 +27,8 @@ public:
     // Optional; a facility without them keeps the defaults, which queue nothing.
     //
     // queueNext takes the file to play right after the sound's last frame, without a gap, when
-    // both have one format, and returns at once: true when it is taken (a second file is not).
+    // both have one format, and returns at once: true when it is taken (a second file is not,
+    // nor one for a sound that has played out).
     // It is decoded in the background; a file that does not decode, or of another format, is let
     // go and the sound ends alone. One decoded only after the sound has played out starts then,
     // from its beginning. Pause, resume, play, stop and positions keep it queued; load and

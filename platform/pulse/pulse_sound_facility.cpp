@@ -146,8 +146,10 @@ void PulseSoundFacility::freeAll() {
 bool PulseSoundFacility::queueNext(int sound, const std::string& path) {
     PulseConnection::Lock lock(connection_);
     Sound* s = find(sound);
-    // A second queued file waits its turn.
+    // A second queued file waits its turn, and a sound that has played out is over: nothing
+    // follows it any more.
     if (!s || s->queued || s->followedOn || s->decoding != 0 || path.empty()) return false;
+    if (s->run == Run::Playing && atEnd(*s)) return false;
     // The decode begins later, perhaps after the working folder has changed.
     std::error_code error;
     const std::filesystem::path file = std::filesystem::absolute(path, error);

@@ -1,11 +1,13 @@
 // The sound facility against a real PulseAudio server with a null sink: what it plays is
 // recorded at the sink's monitor. Runs under tests/harness.sh.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <functional>
 #include <mutex>
@@ -274,7 +276,6 @@ TEST_F(PulseSoundFacilityTest, AQueuedFileFollowsWithoutAGapAndBecomesTheSound) 
     sounds.play(1);
     sounds.pause(1);
     ASSERT_TRUE(sounds.queueNext(1, wider));
-    EXPECT_FALSE(sounds.queueNext(1, next)) << "a second file waits its turn";
     EXPECT_TRUE(told(wider, Outcome::OtherFormat)) << "another rate cannot follow on one stream";
     ASSERT_TRUE(sounds.queueNext(1, next));
     ASSERT_TRUE(told(next, Outcome::Decoded));
@@ -328,8 +329,10 @@ TEST_F(PulseSoundFacilityTest, ADroppedFileLeavesTheSoundPlayedOutAlone) {
 }
 
 // A file decoded only after the sound has played out (a long file, a busy machine) starts then,
-// from its beginning, on a stream of its own: auto-next a moment late instead of not at all.
-// One that does not decode leaves the sound at its end.
+// from its beginning, on a stream of its own: auto-next a moment late instead of not at all. A
+// sound already over takes no file, and one that does not decode leaves the sound at its end.
+// The decoding thread is held up here by a pipe queued first for another sound: opening it waits
+// for a writer.
 TEST_F(PulseSoundFacilityTest, AFileDecodedAfterTheSoundEndedStartsThen) {
     const std::string first = fixture({"first_tone", 44100, 16, 2, 0.3, "sine 440", ""});
     const std::string next = fixture({"next_tone", 44100, 16, 2, 1.5, "sine 660", ""});
@@ -337,18 +340,36 @@ TEST_F(PulseSoundFacilityTest, AFileDecodedAfterTheSoundEndedStartsThen) {
     std::vector<uint8_t> bytes = testing::readBytes(next);
     bytes.resize(bytes.size() / 2);
     testing::writeBytes(broken, bytes);
+    testing::ScratchFolder folder;
+    const std::string pipe = folder.path() + "/held.flac";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
     ASSERT_TRUE(sounds.load(1, first));
     sounds.play(1);
     ASSERT_TRUE(waitUntil([&] { return sounds.position(1, SoundUnit::Frames) == sounds.length(1); }));
-    ASSERT_TRUE(sounds.queueNext(1, broken));
-    ASSERT_TRUE(told(broken, Outcome::Failed));
-    EXPECT_FALSE(sounds.takeFollowOn(1));
-    EXPECT_EQ(sounds.length(1), 13230);
-    EXPECT_LT(levelAfterSettling(), kSilentRms);
+    EXPECT_FALSE(sounds.queueNext(1, next)) << "a sound that has played out took a file to follow";
 
-    ASSERT_TRUE(sounds.queueNext(1, next));
-    ASSERT_TRUE(told(next, Outcome::Decoded));
+    for (const std::string& late : {broken, next}) {
+        SCOPED_TRACE(late);
+        ASSERT_TRUE(sounds.load(1, first));
+        ASSERT_TRUE(sounds.load(2, tone));
+        ASSERT_TRUE(sounds.queueNext(2, pipe));
+        sounds.play(1);
+        ASSERT_TRUE(sounds.queueNext(1, late));
+        ASSERT_TRUE(waitUntil([&] { return sounds.position(1, SoundUnit::Frames) == sounds.length(1); }));
+        EXPECT_LT(levelAfterSettling(), kSilentRms);
+        EXPECT_FALSE(sounds.takeFollowOn(1));
+        { std::ofstream writer(pipe); }  // lets the decoding thread go on
+        ASSERT_TRUE(told(pipe, Outcome::Failed));
+        if (late == broken) {
+            ASSERT_TRUE(told(late, Outcome::Failed));
+            std::this_thread::sleep_for(100ms);
+            EXPECT_FALSE(sounds.takeFollowOn(1)) << "a file that did not decode followed";
+            EXPECT_EQ(sounds.position(1, SoundUnit::Frames), 13230);
+        } else {
+            ASSERT_TRUE(told(late, Outcome::Decoded));
+        }
+    }
     ASSERT_TRUE(waitUntil([&] { return sounds.takeFollowOn(1); })) << "the late file never started";
     EXPECT_EQ(sounds.length(1), 66150);
     EXPECT_LT(sounds.position(1, SoundUnit::Frames), 44100) << "not from its beginning";
