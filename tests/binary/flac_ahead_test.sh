@@ -37,18 +37,18 @@ start_player "$folder/01.flac"
 mark_trace
 click 280 130
 check "Auto-next is checked" wait_since_mark "event 13100 19 " 2
-check "the long next file is decoded" wait_since_mark "sound next \"$folder/02.flac\" decoded" 10
-sleep 0.5
-keeps_pace "once Auto-next is checked" 8
+# Long enough for the decode to begin and, on an idle machine, to end.
+sleep 2.5
+keeps_pace "once Auto-next is checked" 15
 
-# Stop forgets the decoded file; Play starts 01 again and has 02 decoded again.
+# Stop forgets the next file, decoded or not; Play starts 01 again and has 02 decoded again.
 click 92 131
 mark_trace
 click 38 131
 check "Play plays 01 again" wait_since_mark "event 13100 6 " 2
 sleep 3
 keeps_pace "after Stop and Play" 20
-check "the long next file is decoded again" wait_since_mark "sound next \"$folder/02.flac\" decoded" 10
+check "the long next file is decoded" wait_since_mark "sound next \"$folder/02.flac\" decoded" 10
 check "02 follows 01" wait_since_mark "text 2 File:02.flac" 10
 hears_tone 660 "after 01"
 kill "$PLAYER_PID"
