@@ -80,10 +80,11 @@ protected:
         return testing::rms(testing::recordSink(0.4));
     }
 
-    PulseSoundFacility sounds;
-    std::string tone;
+    // Before the facility, so that they outlive its decoding thread.
     std::mutex seenMutex;
     std::vector<std::pair<std::string, Outcome>> seen;
+    PulseSoundFacility sounds;
+    std::string tone;
 };
 
 TEST_F(PulseSoundFacilityTest, PlaysTheTonePauseSilencesItAndResumeBringsItBack) {

@@ -68,9 +68,9 @@ TEST(PulseSoundFacilityWithoutServer, AQueuedFileFollowsOnTheWallClock) {
     ::testing::internal::CaptureStderr();
     setenv("PULSE_SERVER", "unix:/nonexistent/orlina-test-socket", 1);
     {
+        std::atomic<bool> widerTurnedDown{false};  // outlives the facility's decoding thread
         PulseSoundFacility sounds;
         ASSERT_TRUE(sounds.load(1, first));
-        std::atomic<bool> widerTurnedDown{false};
         sounds.observeNext([&](const std::string&, PulseSoundFacility::NextOutcome outcome, const std::string&) {
             if (outcome == PulseSoundFacility::NextOutcome::OtherFormat) widerTurnedDown = true;
         });
