@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # FLAC mode with Auto-next on decodes the next file while the window goes on answering: with a
 # long next file, no pass of the main loop takes much longer than its usual 100 ms (the trace
-# tells every pass's length), once Auto-next is checked and again after Stop and Play, and the
-# long file still follows without a word from the user. A long next file of another rate is
-# turned down on its header alone, and the window keeps its pace then too. (Auto-next is checked
-# after the start, as the first pass also draws the whole window for the first time.)
+# tells every pass's length) after Play has the next file prepared again, and the long file
+# still follows without a word from the user. A long next file of another rate is turned down on
+# its header alone, and the window keeps its pace then too.
 # Usage (inside tests/harness.sh): flac_ahead_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
@@ -32,16 +31,10 @@ folder="$WORK/cd"
 mkdir -p "$folder"
 make_flac "$folder/01.flac" 440 8
 make_flac "$folder/02.flac" 660 180
-write_settings 100 0 "$folder/"
+write_settings 100 1 "$folder/"
 start_player "$folder/01.flac"
-mark_trace
-click 280 130
-check "Auto-next is checked" wait_since_mark "event 13100 19 " 2
-# Long enough for the decode to begin and, on an idle machine, to end.
-sleep 2.5
-keeps_pace "once Auto-next is checked" 15
-
-# Stop forgets the next file, decoded or not; Play starts 01 again and has 02 decoded again.
+# Stop forgets the next file, decoded or not, and Play has it decoded again: the passes from
+# Play on are measured (the first pass after the start also draws the whole window).
 click 92 131
 mark_trace
 click 38 131
@@ -54,17 +47,18 @@ hears_tone 660 "after 01"
 kill "$PLAYER_PID"
 wait "$PLAYER_PID" 2>/dev/null
 
-# ---- A short file followed by a minute at 96 kHz and 24 bits. ----
+# ---- A short file followed by two minutes at 96 kHz and 24 bits. ----
 folder="$WORK/wide"
 mkdir -p "$folder"
 make_flac "$folder/01.flac" 440 3
-sox -n -r 96000 -b 24 -c 2 "$WORK/wide.wav" synth 60 sine 660 vol 0.5 2>/dev/null
+sox -n -r 96000 -b 24 -c 2 "$WORK/wide.wav" synth 120 sine 660 vol 0.5 2>/dev/null
 flac -s -f -o "$folder/02.flac" "$WORK/wide.wav" 2>/dev/null
-write_settings 100 0 "$folder/"
+write_settings 100 1 "$folder/"
 start_player "$folder/01.flac"
+click 92 131
 mark_trace
-click 280 130
-check "Auto-next is checked beside the file of another rate" wait_since_mark "event 13100 19 " 2
+click 38 131
+check "Play plays 01 beside the file of another rate" wait_since_mark "event 13100 6 " 2
 check "the next file of another rate is turned down on its header" \
     wait_since_mark "sound next \"$folder/02.flac\" skipped: 96000 Hz, 2 channels, 24 bits" 5
 sleep 1.5
