@@ -113,6 +113,15 @@ int main(int argc, char** argv) {
         facilities.device = tracedDevice.get();
         settingsTrace = trace.get();
         setSettingsWrittenObserver(traceSettingsWritten);
+        sound.observeNext([log = trace.get()](const std::string& path, PulseSoundFacility::NextOutcome outcome,
+                                              const std::string& detail) {
+            const std::string head = "sound next \"" + traceText(path) + "\" ";
+            switch (outcome) {
+                case PulseSoundFacility::NextOutcome::Decoded: log->line(head + "decoded"); break;
+                case PulseSoundFacility::NextOutcome::OtherFormat: log->line(head + "skipped: " + detail); break;
+                case PulseSoundFacility::NextOutcome::Failed: log->line(head + "not decoded: " + traceText(detail)); break;
+            }
+        });
     }
     installPlatform(facilities);
     fltk.watchInstance(&instance);

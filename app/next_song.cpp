@@ -9,6 +9,7 @@
 #include "playback/device_numbers.h"
 #include "playback/flac_mode.h"
 #include "playback/media_channel.h"
+#include "playlist/folder_look.h"
 #include "playlist/playlist.h"
 
 namespace orlina {
@@ -21,6 +22,9 @@ struct Prepared {
     int64_t song = 0;    // the channel's open, or FLAC mode's sound, the next song belongs to
     std::string next;
     bool taken = false;  // the device or the sound holds the next song
+    // The folder and the next song's file as they were when it was chosen.
+    FolderLook folder;
+    FileLook file;
 };
 
 Prepared prepared;
@@ -48,6 +52,18 @@ void drop() {
     prepared = Prepared{};
 }
 
+// Whether the song prepared is still the one the folder puts next. Songs copied in, removed or
+// renamed change the folder; the prepared file rewritten or removed changes the file. Either
+// way the folder is read again, and an unrelated change (a picture added) keeps the song.
+bool stillNext() {
+    const FolderLook folder = lookAtWorkingFolder();
+    const FileLook file = lookAtFile(prepared.next);
+    if (folder == prepared.folder && file == prepared.file) return true;
+    if (file != prepared.file || peekNextInOrder(state().currentFile) != prepared.next) return false;
+    prepared.folder = folder;
+    return true;
+}
+
 }  // namespace
 
 void nextSongStep() {
@@ -62,11 +78,19 @@ void nextSongStep() {
         flacFollowOn(prepared.next);
         prepared = Prepared{};
     }
-    if (prepared.held && prepared.song == currentSong(flac)) return;
+    if (prepared.held && prepared.song == currentSong(flac)) {
+        // Checked in every pass, so that a change well before the song's end is in time for the
+        // song that follows to be the one the folder then holds.
+        if (stillNext()) return;
+        drop();
+    }
+    // The folder is looked at before it is read: a change while it is read shows in the next pass.
+    const FolderLook folder = lookAtWorkingFolder();
     const std::string next = peekNextInOrder(state().currentFile);
+    const FileLook file = lookAtFile(next);
     bool taken = false;
     if (!next.empty()) taken = flac ? soundFacility().queueNext(SoundNumber, next) : channel::prepareNext(ChannelNumber, next);
-    prepared = Prepared{true, flac, currentSong(flac), next, taken};
+    prepared = Prepared{true, flac, currentSong(flac), next, taken, folder, file};
 }
 
 }  // namespace orlina

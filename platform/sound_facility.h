@@ -29,12 +29,16 @@ public:
 
     // Optional; a facility without them keeps the defaults, which queue nothing.
     //
-    // queueNext decodes the file and plays it right after the sound's last frame, without a gap,
-    // when both have one format; true when it is queued. Pause, resume, play, stop and positions
-    // keep it queued; load and dropNext forget it. Once the sound has played on into it, the
-    // sound is that file: length, position and every call answer for it, and takeFollowOn
-    // returns true, once. dropNext before that brings back the sound before as it would stand
-    // had it played out alone: at its end, silent.
+    // queueNext takes the file to play right after the sound's last frame, without a gap, when
+    // both have one format, and returns at once: true when it is taken (a second file is not,
+    // nor one for a sound that has played out).
+    // It is decoded in the background; a file that does not decode, or of another format, is let
+    // go and the sound ends alone. One decoded only after the sound has played out starts then,
+    // from its beginning. Pause, resume, play, stop and positions keep it queued; load and
+    // dropNext forget it. Once the sound has played on into it, the sound is that file: length,
+    // position and every call answer for it, and takeFollowOn returns true, once. dropNext before
+    // that brings back the sound before as it would stand had it played out alone: at its end,
+    // silent. All calls come from one thread.
     virtual bool queueNext(int sound, const std::string& path) {
         (void)sound;
         (void)path;

@@ -1,18 +1,18 @@
 #include "platform/linux/trace.h"
 #include "platform/toolkit.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 
 namespace orlina {
 
-namespace {
-
 // Control characters would break the one-line-per-entry format; they are written as escapes.
-std::string escaped(const std::string& text) {
+std::string traceText(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
         if (c == '\n') out += "\\n";
@@ -23,6 +23,8 @@ std::string escaped(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 std::string n(int64_t v) { return std::to_string(v); }
 
@@ -35,7 +37,7 @@ public:
         char xid[32];
         std::snprintf(xid, sizeof xid, " xid=0x%llx", static_cast<unsigned long long>(ok ? t_.windowHandle(w) : 0));
         log_.line("window " + n(w) + " open " + n(x) + "," + n(y) + " " + n(wd) + "x" + n(h) + xid + " " +
-                  escaped(title) + (ok ? "" : " failed"));
+                  traceText(title) + (ok ? "" : " failed"));
         return ok;
     }
     void closeWindow(int w) override {
@@ -44,7 +46,7 @@ public:
     }
     bool windowExists(int w) override { return t_.windowExists(w); }
     void setWindowTitle(int w, const std::string& title) override {
-        log_.line("title " + n(w) + " " + escaped(title));
+        log_.line("title " + n(w) + " " + traceText(title));
         t_.setWindowTitle(w, title);
     }
     std::string windowTitle(int w) override { return t_.windowTitle(w); }
@@ -72,7 +74,7 @@ public:
     void createFrame(int c, int x, int y, int w, int h, const std::string& s) override { t_.createFrame(c, x, y, w, h, s); }
     void createText(int c, int x, int y, int w, int h, const std::string& s, bool centred) override {
         // Texts given at creation are logged like later changes: the About box sets its text only there.
-        if (!s.empty()) log_.line("text " + n(c) + " " + escaped(s));
+        if (!s.empty()) log_.line("text " + n(c) + " " + traceText(s));
         t_.createText(c, x, y, w, h, s, centred);
     }
     void createSlider(int c, int x, int y, int w, int h, int64_t mn, int64_t mx, bool v) override {
@@ -108,7 +110,7 @@ public:
         t_.setImage(c, image);
     }
     void setText(int c, const std::string& s) override {
-        if (t_.text(c) != s) log_.line("text " + n(c) + " " + escaped(s));
+        if (t_.text(c) != s) log_.line("text " + n(c) + " " + traceText(s));
         t_.setText(c, s);
     }
     std::string text(int c) override { return t_.text(c); }
@@ -129,16 +131,22 @@ public:
         t_.clearList(c);
     }
     void addListItem(int c, const std::string& s) override {
-        log_.line("list " + n(c) + " add " + escaped(s));
+        log_.line("list " + n(c) + " add " + traceText(s));
         t_.addListItem(c, s);
     }
     int listCount(int c) override { return t_.listCount(c); }
     std::string listItem(int c, int i) override { return t_.listItem(c, i); }
 
     ToolkitEvent pollEvent() override {
+        // Every pass of a loop begins with one poll: the time from one to the next is how long
+        // the pass before took, its sleep included. A long one is a window that froze.
+        const auto now = std::chrono::steady_clock::now();
+        if (lastPoll_)
+            log_.line("pass " + n(std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastPoll_).count()));
+        lastPoll_ = now;
         ToolkitEvent e = t_.pollEvent();
         if (e.code != 0) log_.line("event " + n(e.code) + " " + n(e.object) + " " + n(e.type));
-        if (e.code == DropEvent) log_.line("drop " + n(e.object) + " " + escaped(t_.droppedText()));
+        if (e.code == DropEvent) log_.line("drop " + n(e.object) + " " + traceText(t_.droppedText()));
         return e;
     }
     void setDropFilter(DropFilter filter) override { t_.setDropFilter(std::move(filter)); }
@@ -160,18 +168,18 @@ public:
         return t_.loadFont(f, face, points, flags);
     }
     void drawText(int w, int x, int y, const std::string& s, int font, uint32_t fg, uint32_t bg) override {
-        log_.line("draw " + n(w) + " " + n(x) + "," + n(y) + " " + escaped(s));
+        log_.line("draw " + n(w) + " " + n(x) + "," + n(y) + " " + traceText(s));
         t_.drawText(w, x, y, s, font, fg, bg);
     }
     MonitorRect monitor(int i) override { return t_.monitor(i); }
     std::string openFileDialog(const std::string& title, const std::string& folder, const std::string& filter,
                                int preset) override {
         std::string answer = t_.openFileDialog(title, folder, filter, preset);
-        log_.line("dialog " + escaped(title) + " -> " + escaped(answer));
+        log_.line("dialog " + traceText(title) + " -> " + traceText(answer));
         return answer;
     }
     void messageBox(const std::string& title, const std::string& s) override {
-        log_.line("message " + escaped(title) + " " + escaped(s));
+        log_.line("message " + traceText(title) + " " + traceText(s));
         t_.messageBox(title, s);
     }
     void closeDialogs() override {
@@ -183,6 +191,7 @@ private:
     Toolkit& t_;
     TraceLog& log_;
     std::map<uint64_t, int> imageNumbers_;
+    std::optional<std::chrono::steady_clock::time_point> lastPoll_;
 };
 
 }  // namespace
@@ -209,19 +218,19 @@ void TraceLog::line(const std::string& text) {
 int TracingMediaDevice::sendString(const std::string& command, char* reply, size_t size) {
     int code = inner_.sendString(command, reply, size);
     std::string answer = (reply && size > 0 && code == 0) ? std::string(reply, strnlen(reply, size)) : std::string();
-    log_.line("device " + escaped(command) + " -> " + std::to_string(code) + (reply ? " \"" + escaped(answer) + "\"" : ""));
+    log_.line("device " + traceText(command) + " -> " + std::to_string(code) + (reply ? " \"" + traceText(answer) + "\"" : ""));
     return code;
 }
 
 bool TracingMediaDevice::prepareNext(const std::string& alias, const std::string& path) {
     bool prepared = inner_.prepareNext(alias, path);
-    log_.line("prepare " + escaped(alias) + " \"" + escaped(path) + "\" -> " + (prepared ? "1" : "0"));
+    log_.line("prepare " + traceText(alias) + " \"" + traceText(path) + "\" -> " + (prepared ? "1" : "0"));
     return prepared;
 }
 
 void TracingMediaDevice::dropNext(const std::string& alias) {
     inner_.dropNext(alias);
-    log_.line("prepare " + escaped(alias) + " dropped");
+    log_.line("prepare " + traceText(alias) + " dropped");
 }
 
 std::unique_ptr<Toolkit> makeTracingToolkit(Toolkit& inner, TraceLog& log) {

@@ -1,6 +1,7 @@
 // The diagnostic trace: when ORLINA_TRACE names a file, the toolkit and the media device are
 // wrapped so that every device command, control change, title, drawn text and taken event is
-// appended to it as one line. Nothing is wrapped when the variable is not set.
+// appended to it as one line, and so is the length of every pass of the loop in milliseconds
+// ("pass 101"). Nothing is wrapped when the variable is not set.
 #pragma once
 
 #include <cstdio>
@@ -40,5 +41,8 @@ private:
 };
 
 std::unique_ptr<Toolkit> makeTracingToolkit(Toolkit& inner, TraceLog& log);
+
+// A text as the trace writes it: control characters as escapes, so that it stays on its line.
+std::string traceText(const std::string& text);
 
 }  // namespace orlina

@@ -27,8 +27,10 @@ uint64_t sourceBytes(const FlacSource& source) {
 bool decodeWhole(const FlacSource& source, DecodedAudio& out, std::string* why, const FlacDecodeOptions& options) {
     if (why) why->clear();
     FlacPartDecoder head(source);
+    head.abandonWhen(options.abandon);
     if (!head.open(why)) return false;
     const FlacStreamFacts facts = head.facts();
+    if (options.accept && !options.accept(facts, why)) return false;
 
     DecodedAudio audio;
     audio.rate = facts.rate;
@@ -62,6 +64,7 @@ bool decodeWhole(const FlacSource& source, DecodedAudio& out, std::string* why, 
             // stops there. Both write straight into their own parts of the one buffer.
             const int64_t middle = end / 2;
             FlacPartDecoder tail(source);
+            tail.abandonWhen(options.abandon);
             bool tailOk = false;
             std::string tailWhy;
             try {
@@ -77,6 +80,7 @@ bool decodeWhole(const FlacSource& source, DecodedAudio& out, std::string* why, 
                 // beyond the announced length), or found no way in: the file alone decides, read
                 // once from the start as without the halves.
                 FlacPartDecoder again(source);
+                again.abandonWhen(options.abandon);
                 ok = again.open(why) && again.decode(audio.samples, 0, end, why);
             }
         }

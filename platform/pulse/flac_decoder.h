@@ -9,8 +9,10 @@
 // Frames beyond the announced length, and trailing bytes after the last frame, are ignored.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/pulse/sample_buffer.h"
@@ -33,9 +35,22 @@ struct DecodedAudio {
     }
 };
 
+// What a stream's STREAMINFO tells.
+struct FlacStreamFacts {
+    unsigned rate = 0;
+    unsigned channels = 0;
+    unsigned bits = 0;
+    uint64_t totalFrames = 0;  // 0: not announced
+};
+
 struct FlacDecodeOptions {
     // Streams of at least this many frames are decoded as two halves on two threads.
     int64_t splitFrames = int64_t(1) << 17;
+    // Asked once the stream's STREAMINFO is read, before any sample is decoded: false turns the
+    // file down at the cost of reading its header only. `why` then says what did not fit.
+    std::function<bool(const FlacStreamFacts&, std::string* why)> accept;
+    // Once set (from any thread), the decode stops at its next frame and fails.
+    const std::atomic<bool>* abandon = nullptr;
 };
 
 // On failure `out` is left untouched and `why` (when given) says what was wrong.

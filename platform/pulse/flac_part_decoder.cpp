@@ -156,6 +156,10 @@ bool FlacPartDecoder::decode(SampleBuffer& out, int64_t first, int64_t end, std:
 FLAC__StreamDecoderWriteStatus FlacPartDecoder::write(const FLAC__Frame* frame, const FLAC__int32* const buffer[]) {
     const auto abort = FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     if (!out_ || reachedEnd_ || !failure_.empty()) return abort;
+    if (abandon_ && abandon_->load(std::memory_order_relaxed)) {
+        fail("the decode was abandoned");
+        return abort;
+    }
     const FLAC__FrameHeader& h = frame->header;
     if (h.channels != facts_.channels || h.bits_per_sample != facts_.bits) {
         fail("a FLAC frame differs in channels or bits from the stream");

@@ -4,10 +4,12 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/pulse/flac_decoder.h"
 #include "platform/pulse/sample_buffer.h"
 
 namespace orlina {
@@ -20,13 +22,6 @@ struct FlacSource {
     size_t size = 0;
 };
 
-struct FlacStreamFacts {
-    unsigned rate = 0;
-    unsigned channels = 0;
-    unsigned bits = 0;
-    uint64_t totalFrames = 0;  // 0: not announced
-};
-
 class FlacPartDecoder {
 public:
     explicit FlacPartDecoder(const FlacSource& source);
@@ -37,6 +32,8 @@ public:
     // Opens the stream and reads its metadata; false for anything without a usable STREAMINFO.
     bool open(std::string* why);
     const FlacStreamFacts& facts() const { return facts_; }
+    // A decode under way stops at its next frame once `flag` is set; null never stops it.
+    void abandonWhen(const std::atomic<bool>* flag) { abandon_ = flag; }
 
     // Decodes frames [first, end) into `out`, laid out for facts() at frame `first` onwards.
     // end < 0 means "to the end of the stream", growing `out` as needed. After success,
@@ -71,6 +68,7 @@ private:
     int64_t cursor_ = 0;
     int64_t end_ = -1;
     bool reachedEnd_ = false;
+    const std::atomic<bool>* abandon_ = nullptr;
     std::string failure_;  // the first fault seen while frames were still wanted
 };
 

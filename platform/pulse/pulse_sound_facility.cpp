@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/pulse/flac_decoder.h"
 #include "platform/pulse/pulse_sound_output.h"
@@ -31,7 +33,8 @@ PulseSoundFacility::PulseSoundFacility()
                   {[this](pa_context* context) { soundAgain(context); },
                    [](const std::string& why) {
                        warnOnce(warnedNoServer, "orlina: no sound server (%s): FLAC files play silently\n", why);
-                   }}) {}
+                   }}),
+      ahead_([this](DecodeAhead::Result result) { nextDecoded(std::move(result)); }) {}
 
 PulseSoundFacility::~PulseSoundFacility() { freeAll(); }
 
@@ -49,6 +52,8 @@ bool PulseSoundFacility::load(int sound, const std::string& path) {
     fresh->audio = std::make_unique<DecodedAudio>();
     if (!decodeFlacFile(path, *fresh->audio)) return false;
     PulseConnection::Lock lock(connection_);
+    auto held = sounds_.find(sound);
+    if (held != sounds_.end()) abandonDecode(*held->second);
     sounds_[sound] = std::move(fresh);
     return true;
 }
@@ -140,26 +145,70 @@ bool PulseSoundFacility::exists(int sound) {
 
 void PulseSoundFacility::freeAll() {
     PulseConnection::Lock lock(connection_);
+    for (auto& [number, s] : sounds_) abandonDecode(*s);
     sounds_.clear();
 }
 
 bool PulseSoundFacility::queueNext(int sound, const std::string& path) {
-    auto next = std::make_unique<DecodedAudio>();
-    if (!decodeFlacFile(path, *next)) return false;
     PulseConnection::Lock lock(connection_);
     Sound* s = find(sound);
-    // A second queued file waits its turn. Without a stream (one still to come, or no server) the
-    // file follows on the wall clock, or on the stream that starts later.
-    if (!s || s->queued || s->followedOn || !s->audio->sameFormatAs(*next)) return false;
-    if (s->output && !s->output->follow(*next)) return false;
-    s->queued = std::move(next);
-    return true;
+    // A second queued file waits its turn, and a sound that has played out is over: nothing
+    // follows it any more.
+    if (!s || s->queued || s->followedOn || s->decoding != 0 || path.empty()) return false;
+    if (s->run == Run::Playing && atEnd(*s)) return false;
+    // The decode begins later, perhaps after the working folder has changed.
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(path, error);
+    if (error) return false;
+    // Only a file of the sound's own format can follow it on its stream; any other is turned
+    // down before a sample of it is decoded.
+    const unsigned rate = s->audio->rate, channels = s->audio->channels, width = s->audio->bytesPerSample;
+    s->decoding = ahead_.request(file.native(), [rate, channels, width](const FlacStreamFacts& f, std::string* why) {
+        if (f.rate == rate && f.channels == channels && sampleContainerBytes(f.bits) == width) return true;
+        if (why)
+            *why = std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) + " channels, " +
+                   std::to_string(f.bits) + " bits";
+        return false;
+    });
+    return s->decoding != 0;
+}
+
+void PulseSoundFacility::nextDecoded(DecodeAhead::Result result) {
+    const NextOutcome outcome = result.audio        ? NextOutcome::Decoded
+                                : result.turnedDown ? NextOutcome::OtherFormat
+                                                    : NextOutcome::Failed;
+    {
+        PulseConnection::Lock lock(connection_);
+        for (auto& [number, held] : sounds_) {
+            Sound& s = *held;
+            if (s.decoding != result.ticket) continue;
+            s.decoding = 0;
+            // Without a file the sound ends alone, as with nothing queued. The header was
+            // checked, but a file rewritten between the two reads may differ.
+            if (!result.audio || !s.audio->sameFormatAs(*result.audio)) break;
+            takeOverFromDeadOutput(s);
+            s.queued = std::move(result.audio);
+            // While the stream still has sound of its own to write, it takes the file at once;
+            // without a stream the file follows on the wall clock, or on a stream that starts later.
+            s.queuedLate = s.output ? !s.output->follow(*s.queued) : atEnd(s);
+            break;
+        }
+        // A file dropped or replaced meanwhile goes with the result, once the lock is let go.
+    }
+    if (observer_) observer_(result.path, outcome, result.why);
+}
+
+void PulseSoundFacility::abandonDecode(Sound& s) {
+    if (s.decoding == 0) return;
+    ahead_.abandon(s.decoding);
+    s.decoding = 0;
 }
 
 void PulseSoundFacility::dropNext(int sound) {
     PulseConnection::Lock lock(connection_);
     Sound* s = find(sound);
     if (!s) return;
+    abandonDecode(*s);
     if (s->followedOn) {
         s->followedOn = false;
         s->queued.reset();
@@ -167,12 +216,13 @@ void PulseSoundFacility::dropNext(int sound) {
         startSegment(*s, s->audio->frames, s->run);
     } else if (s->queued) {
         // Already being written, the queued file can only leave with the stream: the sound goes
-        // on from where it stands on a new one.
-        if (!s->output || !s->output->unfollow()) {
+        // on from where it stands on a new one. A file that came late was never on the stream.
+        if (!s->queuedLate && (!s->output || !s->output->unfollow())) {
             auto queued = std::move(s->queued);
             startSegment(*s, framePosition(*s), s->run);
         }
         s->queued.reset();
+        s->queuedLate = false;
     }
 }
 
@@ -186,8 +236,19 @@ bool PulseSoundFacility::takeFollowOn(int sound) {
 }
 
 void PulseSoundFacility::moveOnIfPlayedPast(Sound& s) {
+    if (!s.queued) return;
+    if (s.queuedLate) {
+        // Auto-next a moment late: the file starts from its beginning once the sound is over.
+        if (s.run != Run::Playing || !atEnd(s)) return;
+        s.previous = std::move(s.audio);
+        s.audio = std::move(s.queued);
+        s.queuedLate = false;
+        s.followedOn = true;
+        startSegment(s, 0, Run::Playing);
+        return;
+    }
     // The sound before is freed once the caller takes the follow-on, so it must be written out.
-    if (!s.queued || (s.output && !s.output->writingLast())) return;
+    if (s.output && !s.output->writingLast()) return;
     const int64_t played = playedMicroseconds(s) * int64_t(s.audio->rate) / 1000000;
     if (s.segmentStart + played < s.audio->frames) return;
     s.segmentStart -= s.audio->frames;
@@ -202,6 +263,10 @@ int64_t PulseSoundFacility::playedMicroseconds(Sound& s) {
     if (s.run == Run::Playing)
         playedUs += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.clockResumed).count();
     return playedUs;
+}
+
+bool PulseSoundFacility::atEnd(Sound& s) {
+    return s.segmentStart + playedMicroseconds(s) * int64_t(s.audio->rate) / 1000000 >= s.audio->frames;
 }
 
 int64_t PulseSoundFacility::framePosition(Sound& s) {
@@ -232,6 +297,7 @@ void PulseSoundFacility::soundAgain(pa_context* context) {
     for (auto& [number, s] : sounds_) {
         if (s->run != Run::Playing || s->output || s.get() == starting_) continue;
         moveOnIfPlayedPast(*s);
+        if (s->output) continue;  // a late file began on a stream of its own
         const int64_t frame = framePosition(*s);
         if (frame >= s->audio->frames) continue;
         s->segmentStart = frame;
@@ -243,8 +309,8 @@ void PulseSoundFacility::soundAgain(pa_context* context) {
 
 void PulseSoundFacility::openStream(Sound& s, pa_context* context) {
     s.output = PulseSoundOutput::start(context, *s.audio, s.segmentStart, s.run == Run::Paused, s.volume);
-    // A new stretch of the sound keeps the queued file after it.
-    if (s.output && s.queued && !s.output->follow(*s.queued)) s.queued.reset();
+    // A new stretch of the sound keeps the queued file after it, one that came late too.
+    if (s.output && s.queued) s.queuedLate = !s.output->follow(*s.queued);
     if (!s.output) {
         warnOnce(warnedRefused, "orlina: the sound server refused a stream for %s: playing it silently\n",
                  std::to_string(s.audio->rate) + " Hz, " + std::to_string(s.audio->channels) + " channels, " +

@@ -4,12 +4,19 @@
 //
 // A position asked beyond the end of a sound is taken as the end: the sound sits there, silent,
 // and reads its length as its position. A sound that has played to its end does the same.
+//
+// A file queued to follow is decoded on a thread of the facility's own (no call waits for it),
+// once its STREAMINFO shows the sound's own rate, channels and sample width. Decoded in time,
+// it follows the sound's last frame on the same stream; decoded after the sound has played out,
+// it starts on a stream of its own at once.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 
+#include "platform/pulse/decode_ahead.h"
 #include "platform/pulse/pulse_connection.h"
 #include "platform/sound_facility.h"
 
@@ -39,6 +46,14 @@ public:
     void dropNext(int sound) override;
     bool takeFollowOn(int sound) override;
 
+    // What became of a file queued to follow, for the diagnostic trace: decoded (it then
+    // follows, unless it was dropped meanwhile), turned down on its header alone (another
+    // format; the detail names it), or not decoded (the detail says why). Runs on the decoding
+    // thread; set it before the first queueNext.
+    enum class NextOutcome { Decoded, OtherFormat, Failed };
+    using NextObserver = std::function<void(const std::string& path, NextOutcome outcome, const std::string& detail)>;
+    void observeNext(NextObserver observer) { observer_ = std::move(observer); }
+
 private:
     enum class Run { Stopped, Playing, Paused };
     using Clock = std::chrono::steady_clock;
@@ -58,6 +73,10 @@ private:
         std::unique_ptr<DecodedAudio> queued;
         std::unique_ptr<DecodedAudio> previous;
         bool followedOn = false;
+        // The queued file came after the stream had written its last sound (or after the sound
+        // had played out): it starts afresh once the sound is over, instead of following on.
+        bool queuedLate = false;
+        uint64_t decoding = 0;  // the decode-ahead ticket of the file to queue, 0 for none
         std::unique_ptr<PulseSoundOutput> output;
     };
 
@@ -74,10 +93,18 @@ private:
     void takeOverFromDeadOutput(Sound& s);
     // Once the stream has played past the sound's end into the queued file, that file is the sound.
     void moveOnIfPlayedPast(Sound& s);
+    // Whether the sound has played (or stands) at or past its last frame.
+    bool atEnd(Sound& s);
+    // The decoding thread's answer to queueNext.
+    void nextDecoded(DecodeAhead::Result result);
+    void abandonDecode(Sound& s);
 
     std::map<int, std::unique_ptr<Sound>> sounds_;
     Sound* starting_ = nullptr;  // waiting in startSegment for the connection
-    PulseConnection connection_;  // last: its thread must stop before the sounds go
+    NextObserver observer_;
+    PulseConnection connection_;  // its thread must stop before the sounds go
+    // Last, so first to go: its thread takes the connection's lock and reaches the sounds.
+    DecodeAhead ahead_;
 };
 
 }  // namespace orlina

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/pulse/flac_decoder.h"
@@ -57,6 +58,12 @@ const ToneSpec kTones[] = {
     {"long_stereo", 44100, 16, 2, 20.3, "sine 440 sine 550", ""},
 };
 
+FlacDecodeOptions splitFrom(int64_t frames) {
+    FlacDecodeOptions options;
+    options.splitFrames = frames;
+    return options;
+}
+
 class FlacDecodeTone : public ::testing::TestWithParam<ToneSpec> {};
 
 TEST_P(FlacDecodeTone, MatchesTheWavBitForBitInOneAndTwoHalves) {
@@ -67,13 +74,13 @@ TEST_P(FlacDecodeTone, MatchesTheWavBitForBitInOneAndTwoHalves) {
         SCOPED_TRACE("split from " + std::to_string(split) + " frames");
         DecodedAudio audio;
         std::string why;
-        ASSERT_TRUE(decodeFlacFile(f.flac, audio, &why, {split})) << why;
+        ASSERT_TRUE(decodeFlacFile(f.flac, audio, &why, splitFrom(split))) << why;
         expectMatchesWav(audio, spec, f.wav);
     }
     const std::vector<uint8_t> bytes = testing::readBytes(f.flac);
     DecodedAudio fromMemory;
     std::string why;
-    ASSERT_TRUE(decodeFlacMemory(bytes.data(), bytes.size(), fromMemory, &why, {2})) << why;
+    ASSERT_TRUE(decodeFlacMemory(bytes.data(), bytes.size(), fromMemory, &why, splitFrom(2))) << why;
     expectMatchesWav(fromMemory, spec, f.wav);
 }
 
@@ -96,7 +103,7 @@ TEST(FlacDecode, AStreamOfUnannouncedLengthIsDecodedWhole) {
     testing::writeBytes(path, bytes);
     DecodedAudio audio;
     std::string why;
-    ASSERT_TRUE(decodeFlacFile(path, audio, &why, {2})) << why;
+    ASSERT_TRUE(decodeFlacFile(path, audio, &why, splitFrom(2))) << why;
     expectMatchesWav(audio, spec, f.wav);
 }
 
@@ -170,18 +177,54 @@ TEST_P(FlacDecodeBadFile, FailsAndLeavesTheTargetUntouched) {
         target.rate = 1234;
         target.frames = 7;
         std::string why;
-        EXPECT_FALSE(decodeFlacFile(path, target, &why, {split})) << "split from " << split;
+        EXPECT_FALSE(decodeFlacFile(path, target, &why, splitFrom(split))) << "split from " << split;
         EXPECT_FALSE(why.empty());
         EXPECT_EQ(target.rate, 1234u);
         EXPECT_EQ(target.frames, 7);
         EXPECT_EQ(target.samples.data(), nullptr);
-        EXPECT_FALSE(decodeFlacMemory(bytes.data(), bytes.size(), target, &why, {split}));
+        EXPECT_FALSE(decodeFlacMemory(bytes.data(), bytes.size(), target, &why, splitFrom(split)));
         EXPECT_EQ(target.frames, 7);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoiled, FlacDecodeBadFile, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A caller that reads the header first turns a file down before any sample is decoded, and one
+// that gives up makes the decode fail; either way the target is left as it was.
+TEST(FlacDecode, AFileTurnedDownOnItsHeaderOrAbandonedFails) {
+    const Fixture f = testing::makeTone({"wide96", 96000, 24, 2, 1.2, "sine 440", ""});
+    ASSERT_FALSE(f.flac.empty());
+    for (int64_t split : {int64_t(2), int64_t(1) << 40}) {
+        SCOPED_TRACE("split from " + std::to_string(split) + " frames");
+        FlacDecodeOptions options = splitFrom(split);
+        FlacStreamFacts told;
+        options.accept = [&](const FlacStreamFacts& facts, std::string* why) {
+            told = facts;
+            *why = "another format";
+            return false;
+        };
+        DecodedAudio target;
+        target.frames = 7;
+        std::string why;
+        EXPECT_FALSE(decodeFlacFile(f.flac, target, &why, options));
+        EXPECT_EQ(why, "another format");
+        EXPECT_EQ(told.rate, 96000u);
+        EXPECT_EQ(told.channels, 2u);
+        EXPECT_EQ(told.bits, 24u);
+        EXPECT_EQ(told.totalFrames, 115200u);
+        EXPECT_EQ(target.frames, 7);
+
+        std::atomic<bool> abandon{true};
+        options.accept = nullptr;
+        options.abandon = &abandon;
+        EXPECT_FALSE(decodeFlacFile(f.flac, target, &why, options));
+        EXPECT_EQ(target.frames, 7);
+        abandon = false;
+        EXPECT_TRUE(decodeFlacFile(f.flac, target, &why, options)) << why;
+        EXPECT_EQ(target.frames, 115200);
+    }
+}
 
 TEST(FlacDecode, AMissingFileFails) {
     DecodedAudio audio;

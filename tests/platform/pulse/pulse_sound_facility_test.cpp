@@ -1,13 +1,19 @@
 // The sound facility against a real PulseAudio server with a null sink: what it plays is
 // recorded at the sink's monitor. Runs under tests/harness.sh.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/pulse/pulse_sound_facility.h"
 #include "tests/fixtures/audio_fixtures.h"
@@ -40,6 +46,22 @@ protected:
         ASSERT_EQ(testing::run("pactl set-sink-volume @DEFAULT_SINK@ 100%"), 0);
         tone = fixture({"tone440", 44100, 16, 2, 6.0, "sine 440", ""});
         ASSERT_FALSE(tone.empty());
+        sounds.observeNext([this](const std::string& path, Outcome outcome, const std::string&) {
+            std::lock_guard<std::mutex> lock(seenMutex);
+            seen.emplace_back(path, outcome);
+        });
+    }
+
+    using Outcome = PulseSoundFacility::NextOutcome;
+    // Waits until the decoding thread has told what became of the file queued from `path`.
+    bool told(const std::string& path, Outcome outcome, std::chrono::milliseconds limit = 5s) {
+        const std::string file = std::filesystem::absolute(path).native();
+        return waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(seenMutex);
+                return std::find(seen.begin(), seen.end(), std::pair{file, outcome}) != seen.end();
+            },
+            limit);
     }
 
     static std::string fixture(const ToneSpec& spec) { return testing::makeTone(spec).flac; }
@@ -58,6 +80,9 @@ protected:
         return testing::rms(testing::recordSink(0.4));
     }
 
+    // Before the facility, so that they outlive its decoding thread.
+    std::mutex seenMutex;
+    std::vector<std::pair<std::string, Outcome>> seen;
     PulseSoundFacility sounds;
     std::string tone;
 };
@@ -252,8 +277,11 @@ TEST_F(PulseSoundFacilityTest, AQueuedFileFollowsWithoutAGapAndBecomesTheSound) 
     // sound play out before anything is queued.
     sounds.play(1);
     sounds.pause(1);
-    EXPECT_FALSE(sounds.queueNext(1, wider)) << "another rate cannot follow on one stream";
+    ASSERT_TRUE(sounds.queueNext(1, wider));
+    EXPECT_TRUE(told(wider, Outcome::OtherFormat)) << "another rate cannot follow on one stream";
     ASSERT_TRUE(sounds.queueNext(1, next));
+    ASSERT_TRUE(told(next, Outcome::Decoded));
+    EXPECT_FALSE(sounds.queueNext(1, next)) << "a second file waits its turn";
     EXPECT_FALSE(sounds.takeFollowOn(1));
     std::this_thread::sleep_for(300ms);  // anything heard before the pause has passed the monitor
     auto recording = std::async(std::launch::async, [] { return testing::recordSink(1.5); });
@@ -268,29 +296,88 @@ TEST_F(PulseSoundFacilityTest, AQueuedFileFollowsWithoutAGapAndBecomesTheSound) 
     EXPECT_NEAR(testing::toneFrequency(testing::recordSink(0.3)), 660, 15);
 }
 
-// Dropped before its sound began, or after it began but before the caller took it, the queued
-// file leaves the sound as it would stand had it played out alone: at its end, silent.
+// Dropped while it is still decoded, before its sound began, or after it began but before the
+// caller took it, the queued file leaves the sound as it would stand had it played out alone:
+// at its end, silent.
 TEST_F(PulseSoundFacilityTest, ADroppedFileLeavesTheSoundPlayedOutAlone) {
     const std::string first = fixture({"first_tone", 44100, 16, 2, 0.5, "sine 440", ""});
     const std::string next = fixture({"next_tone", 44100, 16, 2, 1.5, "sine 660", ""});
-    for (bool afterItBegan : {false, true}) {
-        SCOPED_TRACE(afterItBegan ? "after its sound began" : "before its sound began");
+    enum class When { WhileDecoded, BeforeItsSound, AfterItsSoundBegan };
+    for (When when : {When::WhileDecoded, When::BeforeItsSound, When::AfterItsSoundBegan}) {
+        SCOPED_TRACE(int(when));
         ASSERT_TRUE(sounds.load(1, first));
         sounds.play(1);
         sounds.pause(1);  // the short first sound waits while the next is decoded
         ASSERT_TRUE(sounds.queueNext(1, next));
+        if (when == When::WhileDecoded) {
+            sounds.dropNext(1);
+            // Whether the decode was cut short or had ended, nothing of it is kept.
+            std::this_thread::sleep_for(300ms);
+        } else {
+            ASSERT_TRUE(told(next, Outcome::Decoded));
+        }
         sounds.resume(1);
         // The sound answers for the queued file once it has played on into it.
-        if (afterItBegan) {
+        if (when == When::AfterItsSoundBegan) {
             ASSERT_TRUE(waitUntil([&] { return sounds.length(1) == 66150; }));
         }
-        sounds.dropNext(1);
+        if (when != When::WhileDecoded) sounds.dropNext(1);
         ASSERT_TRUE(waitUntil([&] { return sounds.position(1, SoundUnit::Frames) == 22050; }));
         EXPECT_EQ(sounds.length(1), 22050);
         EXPECT_LT(levelAfterSettling(), kSilentRms);
         EXPECT_EQ(sounds.position(1, SoundUnit::Frames), 22050);
         EXPECT_FALSE(sounds.takeFollowOn(1));
     }
+}
+
+// A file decoded only after the sound has played out (a long file, a busy machine) starts then,
+// from its beginning, on a stream of its own: auto-next a moment late instead of not at all. A
+// sound already over takes no file, and one that does not decode leaves the sound at its end.
+// The decoding thread is held up here by a pipe queued first for another sound: opening it waits
+// for a writer.
+TEST_F(PulseSoundFacilityTest, AFileDecodedAfterTheSoundEndedStartsThen) {
+    const std::string first = fixture({"first_tone", 44100, 16, 2, 0.3, "sine 440", ""});
+    const std::string next = fixture({"next_tone", 44100, 16, 2, 1.5, "sine 660", ""});
+    const std::string broken = testing::fixtureDir() + "/half_next.flac";
+    std::vector<uint8_t> bytes = testing::readBytes(next);
+    bytes.resize(bytes.size() / 2);
+    testing::writeBytes(broken, bytes);
+    testing::ScratchFolder folder;
+    const std::string pipe = folder.path() + "/held.flac";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    ASSERT_TRUE(sounds.load(1, first));
+    sounds.play(1);
+    ASSERT_TRUE(waitUntil([&] { return sounds.position(1, SoundUnit::Frames) == sounds.length(1); }));
+    EXPECT_FALSE(sounds.queueNext(1, next)) << "a sound that has played out took a file to follow";
+
+    for (const std::string& late : {broken, next}) {
+        SCOPED_TRACE(late);
+        ASSERT_TRUE(sounds.load(1, first));
+        ASSERT_TRUE(sounds.load(2, tone));
+        ASSERT_TRUE(sounds.queueNext(2, pipe));
+        sounds.play(1);
+        ASSERT_TRUE(sounds.queueNext(1, late));
+        ASSERT_TRUE(waitUntil([&] { return sounds.position(1, SoundUnit::Frames) == sounds.length(1); }));
+        EXPECT_LT(levelAfterSettling(), kSilentRms);
+        EXPECT_FALSE(sounds.takeFollowOn(1));
+        { std::ofstream writer(pipe); }  // lets the decoding thread go on
+        ASSERT_TRUE(told(pipe, Outcome::Failed));
+        if (late == broken) {
+            ASSERT_TRUE(told(late, Outcome::Failed));
+            std::this_thread::sleep_for(100ms);
+            EXPECT_FALSE(sounds.takeFollowOn(1)) << "a file that did not decode followed";
+            EXPECT_EQ(sounds.position(1, SoundUnit::Frames), 13230);
+        } else {
+            ASSERT_TRUE(told(late, Outcome::Decoded));
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return sounds.takeFollowOn(1); })) << "the late file never started";
+    EXPECT_EQ(sounds.length(1), 66150);
+    EXPECT_LT(sounds.position(1, SoundUnit::Frames), 44100) << "not from its beginning";
+    const auto heard = testing::recordSink(0.4);
+    EXPECT_NEAR(testing::rms(heard), kFullRms, kFullRms * 0.2);
+    EXPECT_NEAR(testing::toneFrequency(heard), 660, 15);
 }
 
 TEST_F(PulseSoundFacilityTest, AFailedLoadKeepsTheSoundAlreadyHeld) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -67,11 +68,20 @@ TEST(PulseSoundFacilityWithoutServer, AQueuedFileFollowsOnTheWallClock) {
     ::testing::internal::CaptureStderr();
     setenv("PULSE_SERVER", "unix:/nonexistent/orlina-test-socket", 1);
     {
+        std::atomic<bool> widerTurnedDown{false};  // outlives the facility's decoding thread
         PulseSoundFacility sounds;
         ASSERT_TRUE(sounds.load(1, first));
+        sounds.observeNext([&](const std::string&, PulseSoundFacility::NextOutcome outcome, const std::string&) {
+            if (outcome == PulseSoundFacility::NextOutcome::OtherFormat) widerTurnedDown = true;
+        });
         sounds.play(1);
-        EXPECT_FALSE(sounds.queueNext(1, wider));
+        sounds.pause(1);  // the short first sound waits while the files are decoded
+        ASSERT_TRUE(sounds.queueNext(1, wider));
+        const auto turnedDownBy = std::chrono::steady_clock::now() + 3s;
+        while (!widerTurnedDown && std::chrono::steady_clock::now() < turnedDownBy) std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(widerTurnedDown);
         ASSERT_TRUE(sounds.queueNext(1, next));
+        sounds.resume(1);
         const auto deadline = std::chrono::steady_clock::now() + 3s;
         bool followed = false;
         while (!followed && std::chrono::steady_clock::now() < deadline) {
