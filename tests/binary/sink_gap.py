@@ -7,10 +7,10 @@ the first sound to the last (which tell whether a second song was heard at all),
 without any sound.
 Usage: sink_gap.py RECORDING.raw
 """
-import array
 import sys
 
-RATE = 44100
+from sink_recording import RATE, read_samples
+
 # Far below a tone at half scale (which moves by about a thousand from one frame to the next
 # near zero), far above the rounding noise of a mixer.
 QUIET = 64
@@ -34,11 +34,7 @@ def longest_gap(samples):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    samples = array.array("h")
-    with open(sys.argv[1], "rb") as f:
-        samples.frombytes(f.read())
-    if sys.byteorder != "little":
-        samples.byteswap()
+    samples = read_samples(sys.argv[1])
     found = longest_gap(samples)
     print("none" if found is None else f"{found[0] * 1000 / RATE:.2f} {found[1] / RATE:.2f}")
 

@@ -8,11 +8,11 @@ either in the wrong place, shows as another run.
 Reads 16-bit stereo at 44.1 kHz, as record_sink writes it.
 Usage: sink_tones.py RECORDING.raw FREQ_A FREQ_B
 """
-import array
 import math
 import sys
 
-RATE = 44100
+from sink_recording import RATE, read_samples
+
 WINDOW = RATE // 20
 # A window quieter than this (RMS, of full scale 32768) is silence: far below a tone at any
 # volume the tests play, far above a mixer's rounding noise.
@@ -53,11 +53,7 @@ def runs(samples, freq_a, freq_b):
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-    samples = array.array("h")
-    with open(sys.argv[1], "rb") as f:
-        samples.frombytes(f.read())
-    if sys.byteorder != "little":
-        samples.byteswap()
+    samples = read_samples(sys.argv[1])
     found = runs(samples, float(sys.argv[2]), float(sys.argv[3]))
     print(" ".join(f"{label}:{count * WINDOW / RATE:.2f}" for label, count in found) or "none")
 

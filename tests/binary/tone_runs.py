@@ -6,10 +6,10 @@ one "FREQ:SECONDS" item a run, separated by spaces, or "none". Reads 16-bit ster
 as record_sink writes it.
 Usage: tone_runs.py RECORDING.raw FREQ [FREQ...]
 """
-import array
 import sys
 
-RATE = 44100
+from sink_recording import RATE, read_samples
+
 WINDOW = 882  # 20 ms
 LOUD = 2000  # a tone at half scale peaks near 16000; the mixer's noise stays far below
 TOLERANCE = 0.08  # of the candidate's frequency
@@ -49,11 +49,7 @@ def runs(left, candidates):
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    samples = array.array("h")
-    with open(sys.argv[1], "rb") as f:
-        samples.frombytes(f.read())
-    if sys.byteorder != "little":
-        samples.byteswap()
+    samples = read_samples(sys.argv[1])
     found = runs(samples[0::2], [float(f) for f in sys.argv[2:]])
     print(" ".join(f"{int(f)}:{n * WINDOW / RATE:.2f}" for f, n in found) or "none")
 
