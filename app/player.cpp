@@ -64,12 +64,13 @@ void readOrCreateSettings() {
     s.programFilesFolder = getShellFolder(ProgramFilesFolderId);
     s.settingsFolder = s.programFilesFolder + "/DI3Vavadi/";
     int64_t size = pathSize(s.settingsFolder);
-    if (size == -2) {
+    // A folder without its file (the file removed to start afresh) is a first run too.
+    if (size == -2 && pathSize(s.settingsFolder + SettingsFileName) != -1) {
         loadSettings();
         return;
     }
     s.songVolume = FirstRunSongVolume;
-    if (size == -1) createSettings();
+    if (size < 0) createSettings();
 }
 
 void classifyCommandLine(const std::string& argument) {

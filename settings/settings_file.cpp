@@ -180,8 +180,9 @@ void syncSettings() {
 void setSettingsWrittenObserver(void (*observer)()) { writtenObserver = observer; }
 
 bool createSettings() {
-    if (::mkdir(state().settingsFolder.c_str(), 0755) != 0) return false;
-    // The folder is new, so there is nothing to truncate; O_EXCL keeps it that way in a race.
+    const std::string& folder = state().settingsFolder;
+    if (::mkdir(folder.c_str(), 0755) != 0 && !(errno == EEXIST && pathSize(folder) == -2)) return false;
+    // There is no file yet, so there is nothing to truncate; O_EXCL keeps it that way in a race.
     int fd = ::open(settingsPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
     state().lastFolder = workingFolder();

@@ -21,7 +21,7 @@ void writeSettings();
 void syncSettings();
 // Told after each record that reached the file (for the diagnostic trace); null for none.
 void setSettingsWrittenObserver(void (*observer)());
-// First run: creates the settings folder and an empty file, then saves the record with the
+// First run: creates the settings folder (unless it is there) and an empty file, then saves the record with the
 // working folder. Returns false when the folder cannot be created.
 bool createSettings();
 // -1 nothing there, -2 a folder, else the size of the file.

@@ -137,6 +137,19 @@ TEST_F(StartUp, StoredSongVolumeZeroStaysZero) {
     EXPECT_EQ(bytes[0], '\x00') << "the stored volume is written back as it was read";
 }
 
+// A settings folder whose file was removed, to start afresh, is a first run as well.
+TEST_F(StartUp, ASettingsFolderWithoutItsFileStartsAtFullVolume) {
+    std::filesystem::create_directories(root / "config" / "DI3Vavadi");
+    start("");
+    EXPECT_EQ(state().songVolume, 100);
+    passes(1);
+    writePendingSettings();
+    std::ifstream file(root / "config" / "DI3Vavadi" / "DI3Vavadi.ini", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_GE(bytes.size(), 6u);
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\x64\x00\x90\x01\xB8\x01", 6));
+}
+
 TEST_F(StartUp, CloseRequestOfAnyWindowEndsTheLoop) {
     start("");
     tk().queueClose(MainWindow);
