@@ -28,11 +28,12 @@ check "the song plays" wait_trace "device play MP3_1 -> 0" 3
 grep -qF "$SLOW_FSYNC" "/proc/$PLAYER_PID/maps" || die "the slow flush is not in the player"
 sleep 0.5
 
-# --- A drag of the song volume slider down from its top, 30 steps in 1.2 s.
+# --- A drag of the song volume slider down from its top, 30 steps of 2 pixels in 1.2 s: it ends
+# near the bottom, far below the stored 50, whichever of its last motions the loop sees.
 mark_trace
 xdotool mousemove --window "$WID" 410 42 mousedown 1
 for i in $(seq 1 30); do
-    xdotool mousemove --window "$WID" 410 $((42 + i))
+    xdotool mousemove --window "$WID" 410 $((42 + 2 * i))
     sleep 0.04
 done
 xdotool mouseup 1
