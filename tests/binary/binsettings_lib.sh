@@ -82,6 +82,18 @@ frame_extents() {
     xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ','
 }
 
+# The frame extents once the window manager has framed the window (it does so a moment after the
+# window maps, later on a busy machine), or nothing after 5 s.
+framed_extents() {
+    local end=$((SECONDS + 5)) extents
+    while [ $SECONDS -le $end ]; do
+        extents=$(frame_extents "$1")
+        [ -n "$extents" ] && [ "$(cut -d' ' -f3 <<<"$extents")" -gt 0 ] && break
+        sleep 0.1
+    done
+    echo "$extents"
+}
+
 # The number of colours in a rectangle of a window: 1 means nothing was drawn there.
 colour_count() {  # colour_count WINDOW X Y W H
     import -window "$1" -crop "$4x$5+$2+$3" +repage -format %k info: 2>/dev/null

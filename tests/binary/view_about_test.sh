@@ -39,7 +39,7 @@ wait_client_size() {  # wait_client_size "W H"
 
 # --- Placement with a frame: the frame, not the client, sits at the default 400,440.
 start_player
-extents=$(frame_extents "$WID")
+extents=$(framed_extents "$WID")
 read -r left _ top _ <<<"${extents:-0 0 0 0}"
 check "openbox decorates the main window (frame extents: $extents)" test "${top:-0}" -gt 0
 check "the frame's top-left corner is at 400,440" wait_frame_position "$(dev "400 440")"
