@@ -182,9 +182,10 @@ void setSettingsWrittenObserver(void (*observer)()) { writtenObserver = observer
 bool createSettings() {
     const std::string& folder = state().settingsFolder;
     if (::mkdir(folder.c_str(), 0755) != 0 && !(errno == EEXIST && pathSize(folder) == -2)) return false;
-    // There is no file yet, so there is nothing to truncate; O_EXCL keeps it that way in a race.
+    // O_EXCL: a record that is there already (another start made it meanwhile) is left as it is.
     int fd = ::open(settingsPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
+    if (fd < 0) return false;
+    ::close(fd);
     state().lastFolder = workingFolder();
     writeSettings();
     return true;

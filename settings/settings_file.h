@@ -21,8 +21,9 @@ void writeSettings();
 void syncSettings();
 // Told after each record that reached the file (for the diagnostic trace); null for none.
 void setSettingsWrittenObserver(void (*observer)());
-// First run: creates the settings folder (unless it is there) and an empty file, then saves the record with the
-// working folder. Returns false when the folder cannot be created.
+// First run: creates the settings folder (unless it is there) and an empty file, then saves the
+// record with the working folder. Returns false when the folder cannot be made or the file is
+// there already.
 bool createSettings();
 // -1 nothing there, -2 a folder, else the size of the file.
 int64_t pathSize(const std::string& path);

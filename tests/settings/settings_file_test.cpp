@@ -231,7 +231,7 @@ TEST_F(SettingsFile, FirstRunWritesZerosAndTheWorkingFolder) {
     EXPECT_EQ(state().lastFolder, work + "/");
     expectOnlySettingsFile();
 
-    // The folder exists now, so a second first run cannot create it.
+    // The record exists now, so a second first run leaves it as it is.
     EXPECT_FALSE(createSettings());
     EXPECT_EQ(readFile(file), std::string(6, '\0') + work + "/");
 }
