@@ -64,7 +64,7 @@ protected:
             limit);
     }
 
-    static std::string fixture(const ToneSpec& spec) { return testing::makeTone(spec).flac; }
+    static std::string fixture(const ToneSpec& tone) { return testing::makeTone(tone).flac; }
 
     // Starts sound 1 and waits until the server plays it.
     void playAndSettle(int sound = 1) {
@@ -135,7 +135,7 @@ TEST_F(PulseSoundFacilityTest, VolumeActsAtOnceOnACubicScale) {
 
 TEST_F(PulseSoundFacilityTest, EachFilePlaysAtItsOwnRateWidthAndChannels) {
     struct Case {
-        ToneSpec spec;
+        ToneSpec tone;
         double hz;
     };
     // A tone played at the wrong rate would come out at another pitch.
@@ -146,11 +146,11 @@ TEST_F(PulseSoundFacilityTest, EachFilePlaysAtItsOwnRateWidthAndChannels) {
         {{"pitch_6ch", 44100, 16, 6, 3.0, "sine 600 sine 600 sine 600 sine 600 sine 600 sine 600", ""}, 600},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.name);
-        const std::string path = fixture(c.spec);
+        SCOPED_TRACE(c.tone.name);
+        const std::string path = fixture(c.tone);
         ASSERT_FALSE(path.empty());
         ASSERT_TRUE(sounds.load(1, path));
-        EXPECT_EQ(sounds.sampleRate(1), int64_t{c.spec.rate}) << "the rate that turns frames into time";
+        EXPECT_EQ(sounds.sampleRate(1), int64_t{c.tone.rate}) << "the rate that turns frames into time";
         playAndSettle();
         const auto heard = testing::recordSink(0.4);
         EXPECT_GT(testing::rms(heard), kFullRms * 0.3);
