@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/mpv/device_command.h"
+#include "platform/device/device_command.h"
 #include "platform/mpv/mpv_song.h"
 
 namespace orlina {

@@ -1,6 +1,6 @@
 // The song device on Linux: command texts in, libmpv players out, one player per open alias,
 // so that two aliases (a cross-fade) sound at the same time. Return codes are the DeviceError
-// values of platform/mpv/device_command.h.
+// values of platform/device/device_command.h.
 //
 // What the commands do:
 //   open      loads the file and returns once it is halted at 0; a file that cannot be played

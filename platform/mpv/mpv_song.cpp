@@ -11,7 +11,7 @@
 
 #include <mpv/client.h>
 
-#include "platform/mpv/device_command.h"
+#include "platform/device/device_command.h"
 
 namespace orlina::device {
 

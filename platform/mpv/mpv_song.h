@@ -1,5 +1,5 @@
 // One song open on libmpv: the player behind one alias of the song device. Every operation
-// answers with a device code (platform/mpv/device_command.h); status answers also fill a text.
+// answers with a device code (platform/device/device_command.h); status answers also fill a text.
 //
 // Commands on one song run one at a time; status questions do not wait for them, so a question
 // asked while another thread's open or seek is under way is answered "not ready" or "seeking"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/mpv/device_command.h"
+#include "platform/device/device_command.h"
 
 using namespace orlina::device;
 

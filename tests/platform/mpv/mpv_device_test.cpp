@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/mpv/device_command.h"
+#include "platform/device/device_command.h"
 #include "platform/mpv/mpv_media_device.h"
 #include "tests/fixtures/device_songs.h"
 #include "tests/fixtures/audio_fixtures.h"

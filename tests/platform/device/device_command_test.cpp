@@ -1,7 +1,7 @@
 // Reading the song device's command texts: what each text asks for, and what is refused.
 #include <gtest/gtest.h>
 
-#include "platform/mpv/device_command.h"
+#include "platform/device/device_command.h"
 
 namespace orlina::device {
 namespace {

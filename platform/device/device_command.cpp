@@ -1,4 +1,4 @@
-#include "platform/mpv/device_command.h"
+#include "platform/device/device_command.h"
 
 #include <algorithm>
 #include <cstdint>
