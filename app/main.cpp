@@ -1,5 +1,4 @@
 // The program's entry: picks the Linux implementations of the platform and runs the player.
-#include <X11/Xlib.h>
 #include <malloc.h>
 
 #include <strings.h>
@@ -26,6 +25,9 @@
 #include "platform/linux/x11_key_state.h"
 #include "platform/linux/xdg_shell_folders.h"
 #include "settings/settings_file.h"
+
+// Last: Xlib defines Status and other short words as macros.
+#include <X11/Xlib.h>
 
 namespace {
 

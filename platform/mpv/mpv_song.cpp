@@ -12,6 +12,7 @@
 #include <mpv/client.h>
 
 #include "platform/device/device_command.h"
+#include "platform/device/song_alias_device.h"
 
 namespace orlina::device {
 
@@ -54,12 +55,7 @@ void warnIfSilent(mpv_handle* handle) {
     char* output = mpv_get_property_string(handle, "current-ao");
     bool silent = output != nullptr && std::strcmp(output, "null") == 0;
     mpv_free(output);
-    static std::once_flag warned;
-    if (silent) {
-        std::call_once(warned, [] {
-            std::fprintf(stderr, "orlina: no PulseAudio server answered: songs play without sound\n");
-        });
-    }
+    if (silent) silentSongsWarning();
 }
 
 const char* const Options[][2] = {
