@@ -36,9 +36,15 @@ public:
         mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_FLOAT, 0);
         mpg123_param(handle_, MPG123_PREFRAMES, SeekPreframes, 0);
         format_ = {start->first.rate, start->first.channels};
+        // Float at every rate and channel count the stream may have: a later frame of another
+        // rate or count then shows as a new format, where the song ends, and mpg123 has no
+        // reason to complain on stderr (it does that when no allowed format fits a frame).
         mpg123_format_none(handle_);
-        if (mpg123_format(handle_, long(format_.rate), int(format_.channels), MPG123_ENC_FLOAT_32) != MPG123_OK)
-            return false;
+        const long* rates = nullptr;
+        size_t rateCount = 0;
+        mpg123_rates(&rates, &rateCount);
+        for (size_t i = 0; i < rateCount; ++i)
+            mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
         if (mpg123_open_fd(handle_, file_.fd()) != MPG123_OK) return false;
         long rate = 0;
         int channels = 0, encoding = 0;
@@ -56,7 +62,7 @@ public:
             frames_ = start->estimatedFrames * start->first.samplesPerFrame;
             lengthMs_ = frames_ * 1000 / format_.rate;
         }
-        return frames_ > 0;
+        return frames_ > 0 && frames_ <= MaxSongFrames;
     }
 
     SongFormat format() const override { return format_; }
@@ -92,7 +98,7 @@ public:
     }
 
     bool seek(int64_t frame) override {
-        if (frame < 0) return false;
+        if (frame < 0 || frame > frames_) return false;
         const off_t at = mpg123_seek(handle_, off_t(frame), SEEK_SET);
         ended_ = false;
         emptyReads_ = 0;

@@ -36,7 +36,7 @@ public:
         // A stream written without knowing its length (live, or by a muxer) leaves the header's
         // count 0; the last page's position tells it then.
         if (frames_ == 0) frames_ = oggLastGranule(file_);
-        return frames_ > 0;
+        return frames_ > 0 && frames_ <= MaxSongFrames;
     }
 
     SongFormat format() const override { return format_; }

@@ -39,7 +39,7 @@ public:
         if (!head || head->channel_count < 1 || head->channel_count > int(MaxSongChannels)) return false;
         format_ = {OpusRate, unsigned(head->channel_count)};
         const ogg_int64_t total = op_pcm_total(opus_, -1);
-        if (total <= 0) return false;  // nothing complete to play (a file cut in its first pages)
+        if (total <= 0 || total > MaxSongFrames) return false;  // nothing complete to play (a file cut in its first pages)
         frames_ = total;
         return true;
     }

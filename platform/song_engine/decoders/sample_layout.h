@@ -1,10 +1,12 @@
 // What every decoder does to its samples before handing them out: keep them in [-1, 1] (a
 // lossy decoder overshoots on loud material, a float file may hold anything, NaN included) and
-// put the channels of the Vorbis order (Vorbis, Opus) into the WAVE order.
+// put the channels of the Vorbis order (Vorbis, Opus) into the WAVE order; and the bounds
+// every decoder keeps.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace orlina::song_engine {
 
@@ -16,6 +18,9 @@ inline float clampSample(float s) {
 }
 
 constexpr unsigned MaxSongChannels = 8;
+// More frames than any real song has (a year at 768 kHz is 2^44), so that a length a damaged
+// header claims still fits frames × 1000 in 64 bits.
+constexpr int64_t MaxSongFrames = int64_t(1) << 45;
 
 // For `channels` channels in the Vorbis order, which of them goes to each WAVE position:
 // wave[i] = vorbis[map[i]]. 3: L C R; 5: FL C FR BL BR; 6: FL C FR BL BR LFE;

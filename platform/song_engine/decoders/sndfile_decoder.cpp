@@ -51,7 +51,7 @@ public:
         if (!sound_) return false;
         if (!takenContainer(info.format) || !takenData(info.format)) return false;
         if (info.channels < 1 || info.channels > int(MaxSongChannels) || info.samplerate < 1 ||
-            info.samplerate > 768000 || info.frames <= 0)
+            info.samplerate > 768000 || info.frames <= 0 || info.frames > MaxSongFrames)
             return false;
         format_ = {unsigned(info.samplerate), unsigned(info.channels)};
         // libsndfile counts the frames the file really holds when a header claims more.

@@ -37,7 +37,7 @@ public:
             return false;
         format_ = {unsigned(info->rate), unsigned(info->channels)};
         const ogg_int64_t total = ov_pcm_total(&vorbis_, -1);
-        if (total <= 0) return false;  // nothing complete to play (a file cut in its first pages)
+        if (total <= 0 || total > MaxSongFrames) return false;  // nothing complete to play (a file cut in its first pages)
         frames_ = total;
         return true;
     }
