@@ -83,7 +83,7 @@ int64_t estimateFrames(const SongFile& file, int64_t start, const Mp3Frame& firs
     }
     if (counted == 0 || at <= start) return 0;
     if (at >= end) return counted;
-    return counted * (end - start) / (at - start);
+    return (counted * (end - start) + (at - start) / 2) / (at - start);
 }
 
 }  // namespace

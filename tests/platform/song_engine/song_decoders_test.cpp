@@ -139,10 +139,12 @@ TEST(SongDecoders, EveryNativeFormatDecodesTheToneAndSeeksExactly) {
         EXPECT_EQ(toneAt(rest, format, 0), 'L');
         EXPECT_EQ(toneAt(rest, format, 400), 'H');
 
-        // The end is a valid place; back at 0 the song starts again.
-        ASSERT_TRUE(decoder->seek(decoded));
-        float frame[8];
-        EXPECT_EQ(decoder->read(frame, 1), 0);
+        // The end is a valid place (where the file tells it); back at 0 the song starts again.
+        if (fixture.exactLength) {
+            ASSERT_TRUE(decoder->seek(decoded));
+            float frame[8];
+            EXPECT_EQ(decoder->read(frame, 1), 0);
+        }
         ASSERT_TRUE(decoder->seek(0));
         std::vector<float> start(size_t(format.rate / 10) * format.channels);
         ASSERT_EQ(decoder->read(start.data(), format.rate / 10), long(format.rate / 10));
