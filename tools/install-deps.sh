@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libfltk1.3-dev libjpeg-dev libpng-dev zlib1g-dev
-  libmpv-dev libflac-dev libogg-dev libtag1-dev libpulse-dev libx11-dev libxi-dev libsystemd-dev fonts-liberation
+  libmpv-dev libflac-dev libogg-dev libmpg123-dev libsndfile1-dev libvorbis-dev libopusfile-dev libsoundtouch-dev libtag1-dev libpulse-dev libx11-dev libxi-dev libsystemd-dev fonts-liberation
   libgtest-dev libgmock-dev)
 test_packages=(xvfb xdotool x11-utils pulseaudio pulseaudio-utils sox lame flac vorbis-tools ffmpeg
   imagemagick openbox dbus playerctl desktop-file-utils clang libclang-rt-14-dev mpv libbenchmark-dev procps
