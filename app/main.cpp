@@ -11,12 +11,15 @@
 #include "app/player.h"
 #include "assets/skin_data.h"
 #include "platform/fltk/fltk_toolkit.h"
+#include "platform/device/routing_media_device.h"
 #include "platform/mpv/mpv_library.h"
 #include "platform/mpv/mpv_media_device.h"
 #include "platform/mpv/mpv_movie_facility.h"
 #include "platform/platform.h"
 #include "platform/pulse/pulse_mixer.h"
 #include "platform/pulse/pulse_sound_facility.h"
+#include "platform/song_engine/song_engine_device.h"
+#include "platform/song_engine/song_sniffer.h"
 #include "platform/taglib/background_tag_reader.h"
 #include "platform/dbus/sdbus_media_control_bus.h"
 #include "platform/linux/system_clock.h"
@@ -48,11 +51,12 @@ bool displayAvailable() {
     return true;
 }
 
-// A FLAC file plays on the player's own decoder; any other file on the command line is a song or
-// movie for libmpv.
+// A FLAC file plays on the sound facility and MP3, WAVE, AIFF and Ogg songs on the song engine;
+// any other file on the command line (WMA, a movie) is one for libmpv.
 bool needsMpv(const char* file) {
     size_t length = std::strlen(file);
-    return length > 0 && (length < 5 || strcasecmp(file + length - 5, ".flac") != 0);
+    if (length == 0 || (length >= 5 && strcasecmp(file + length - 5, ".flac") == 0)) return false;
+    return !orlina::song_engine::songEngineTakes(file);
 }
 
 }  // namespace
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
     // built while it loads instead of waiting for it.
     PulseSoundFacility sound;
     PulseMixer mixer;
+    SongEngineDevice engine;
     std::string busError;
     std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
     // libmpv and its libraries take longer to load than the window, skin and settings take to
@@ -90,7 +95,8 @@ int main(int argc, char** argv) {
         const SkinImageData large = embeddedDoubleSizeSkinImage(data);
         return std::pair{large.data, large.size};
     });
-    MpvMediaDevice device;
+    MpvMediaDevice mpvDevice;
+    RoutingMediaDevice device(engine, mpvDevice, song_engine::songEngineTakes);
     MpvMovieFacility movie;
     X11KeyState keys;
     XdgShellFolders shell;

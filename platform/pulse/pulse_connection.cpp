@@ -45,6 +45,14 @@ PulseConnection::Lock::~Lock() {
     if (loop_) pa_threaded_mainloop_unlock(loop_);
 }
 
+void PulseConnection::wait() {
+    if (loop_) pa_threaded_mainloop_wait(loop_);
+}
+
+void PulseConnection::signal() {
+    if (loop_) pa_threaded_mainloop_signal(loop_, 0);
+}
+
 pa_context* PulseConnection::context() const {
     return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY ? context_ : nullptr;
 }

@@ -38,6 +38,12 @@ public:
         pa_threaded_mainloop* loop_;
     };
 
+    // With the lock held: sleeps, the lock let go meanwhile, until signal() is called (by a
+    // stream's callback in the mainloop thread, or by another thread holding the lock).
+    void wait();
+    // With the lock held: wakes every thread in wait().
+    void signal();
+
     // The context when it is ready, else null.
     pa_context* context() const;
     // Gives a connection attempt in progress up to `limit` to finish, then answers like context().

@@ -185,6 +185,7 @@ make_song() {  # make_song FILE FREQ SECONDS [TITLE]
         # oggenc and flac take up to 24-bit samples, and sox makes 32-bit ones.
         *.ogg) sox "$WORK/tone.wav" -b 16 "$WORK/tone16.wav" && oggenc -Q -o "$file" "$WORK/tone16.wav" ;;
         *.flac) sox "$WORK/tone.wav" -b 16 "$WORK/tone16.wav" && flac -s -f -o "$file" "$WORK/tone16.wav" 2>/dev/null ;;
+        *.wma) ffmpeg -v error -y -i "$WORK/tone.wav" -c:a wmav2 -b:a 128k "$file" ;;
     esac
 }
 
