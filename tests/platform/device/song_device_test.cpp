@@ -1,8 +1,11 @@
-// The song device on libmpv, driven by command texts, heard at the test server's null sink.
+// The song device driven by command texts and heard at the test server's null sink, over every
+// engine of device_engines.h and every song format: each engine gives the same answers.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -11,14 +14,18 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
+#include <random>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "platform/device/device_command.h"
-#include "platform/mpv/mpv_media_device.h"
-#include "tests/fixtures/device_songs.h"
 #include "tests/fixtures/audio_fixtures.h"
+#include "tests/fixtures/device_songs.h"
 #include "tests/fixtures/sink_probe.h"
+#include "tests/fixtures/song_formats.h"
+#include "tests/platform/device/device_engines.h"
 
 namespace orlina {
 namespace {
@@ -43,17 +50,26 @@ std::future<std::vector<int16_t>> recordInBackground(double seconds) {
     return recording;
 }
 
-class DeviceTest : public ::testing::Test {
-protected:
-    MpvMediaDevice device;
+// Which of the song's two tones a short recording holds: 'L', 'H', '.' for silence, '?' otherwise.
+char toneHeard(const std::vector<int16_t>& sound) {
+    if (rms(sound) < 1000) return '.';
+    const size_t frames = sound.size() / 2;
+    const double low = goertzel(sound, 0, frames, LowHz), high = goertzel(sound, 0, frames, HighHz);
+    return low > 10 * high ? 'L' : high > 10 * low ? 'H' : '?';
+}
 
-    int send(const std::string& text) { return device.sendString(text, nullptr, 0); }
+// The command texts and questions every test sends to the device under test.
+class DeviceDriver {
+protected:
+    std::unique_ptr<MediaDevice> device;
+
+    int send(const std::string& text) { return device->sendString(text, nullptr, 0); }
 
     Answer ask(const std::string& text) {
         char reply[260];
         std::memset(reply, ' ', sizeof reply - 1);
         reply[sizeof reply - 1] = '\0';
-        int code = device.sendString(text, reply, 260);
+        int code = device->sendString(text, reply, 260);
         return {code, reply};
     }
 
@@ -77,19 +93,173 @@ protected:
     }
 };
 
-TEST_F(DeviceTest, EachFormatOpensHaltedAtZeroWithItsTrueLength) {
-    const auto& songs = deviceSongs();
-    for (const auto& path : {songs.wav, songs.mp3, songs.aiff, songs.ogg, songs.wma}) {
-        ASSERT_FALSE(path.empty());
-        ASSERT_EQ(open(path), 0) << path;
-        EXPECT_EQ(mode(), "stopped") << path;
-        EXPECT_EQ(position(), 0) << path;
-        EXPECT_NEAR(number("status MP3_1 length"), SongMs, 50) << path;
-        EXPECT_EQ(send("close MP3_1"), 0) << path;
+// ---- Each song format, on each engine ----
+
+using FormatCase = std::tuple<Engine, std::string>;
+
+class FormatTest : public DeviceDriver, public ::testing::TestWithParam<FormatCase> {
+protected:
+    const SongFormatFixture* song = nullptr;
+
+    void SetUp() override {
+        device = std::get<0>(GetParam()).make();
+        song = &songFormat(std::get<1>(GetParam()));
+        ASSERT_FALSE(song->path.empty()) << "no fixture for " << std::get<1>(GetParam());
     }
+
+    // Runs the case's checks. On a case the engine is known to miss, their failures are printed
+    // instead of counted, and the case fails when they pass: the engine meets it now.
+    void expectAnswers(const std::function<void()>& checks) {
+        const Engine& engine = std::get<0>(GetParam());
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string key = test.substr(0, test.find('/')) + "/" + std::get<1>(GetParam());
+        const auto fault = engine.knownFaults.find(key);
+        if (fault == engine.knownFaults.end()) {
+            checks();
+            return;
+        }
+        ::testing::TestPartResultArray failures;
+        {
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            checks();
+        }
+        std::cout << "Known fault of " << engine.name << " on " << key << ": " << fault->second << "\n";
+        for (int i = 0; i < failures.size(); ++i) std::cout << failures.GetTestPartResult(i).message() << "\n";
+        EXPECT_GT(failures.size(), 0) << engine.name << " now answers " << key
+                                      << " as expected: take it off the engine's known faults";
+    }
+};
+
+std::string formatCaseName(const ::testing::TestParamInfo<FormatCase>& info) {
+    std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
-TEST_F(DeviceTest, PositionFollowsTheClockAndPauseFreezesIt) {
+// Every format opens halted with its length, plays from its start and after a seek, and closes.
+class EveryFormat : public FormatTest {};
+
+TEST_P(EveryFormat, OpensHaltedAtZeroWithItsLengthAndCloses) {
+    expectAnswers([&] {
+        ASSERT_EQ(open(song->path), 0);
+        EXPECT_EQ(mode(), "stopped");
+        EXPECT_EQ(position(), 0);
+        // A file without a frame count only lets its length be estimated from its first frames.
+        EXPECT_NEAR(number("status MP3_1 length"), SongMs, song->exactLength ? 50 : SongMs / 10);
+        EXPECT_EQ(send("close MP3_1"), 0);
+        EXPECT_EQ(ask("status MP3_1 mode").code, device::ErrorNoSuchAlias);
+    });
+}
+
+TEST_P(EveryFormat, IsHeardFromTheStartAndAfterASeek) {
+    if (!requireSoundServer()) return;
+    expectAnswers([&] {
+        ASSERT_EQ(open(song->path), 0);
+        ASSERT_EQ(send("play MP3_1"), 0);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(toneHeard(recordSink(0.3)), 'L') << "the low tone at the start";
+        EXPECT_EQ(mode(), "playing");
+
+        ASSERT_EQ(send("Seek MP3_1 to 2500"), 0);
+        EXPECT_EQ(mode(), "stopped");
+        EXPECT_EQ(position(), 2500);
+        ASSERT_EQ(send("play MP3_1"), 0);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(toneHeard(recordSink(0.3)), 'H') << "the high tone after the seek";
+        EXPECT_EQ(mode(), "playing");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(song_device_test, EveryFormat,
+                         ::testing::Combine(::testing::ValuesIn(deviceEngines()),
+                                            ::testing::ValuesIn(songFormatNames())),
+                         formatCaseName);
+
+// Timing to the block at the sink, once for each kind of decoder: exact seeks, sections, the end.
+class TimedFormat : public FormatTest {};
+
+TEST_P(TimedFormat, SeekMovesExactlyThereAndHalts) {
+    if (!requireSoundServer()) return;
+    expectAnswers([&] {
+        ASSERT_EQ(open(song->path), 0);
+        ASSERT_EQ(send("Seek MP3_1 to 1800"), 0);
+        EXPECT_EQ(mode(), "stopped");
+        EXPECT_EQ(position(), 1800);
+
+        int64_t length = number("status MP3_1 length");
+        EXPECT_EQ(send("Seek MP3_1 to -1"), device::ErrorOutOfRange);
+        EXPECT_EQ(send("Seek MP3_1 to " + std::to_string(length + 1)), device::ErrorOutOfRange);
+        EXPECT_EQ(position(), 1800);
+        EXPECT_EQ(mode(), "stopped");
+
+        auto recording = recordInBackground(1.4);
+        ASSERT_EQ(send("play MP3_1"), 0);
+        std::string blocks = toneBlocks(recording.get());
+        // 200 ms of the low tone, then the high one: the song resumed exactly at 1800 ms.
+        size_t start = blocks.find_first_not_of('.');
+        ASSERT_NE(start, std::string::npos) << blocks;
+        size_t change = blocks.find('H', start);
+        ASSERT_NE(change, std::string::npos) << blocks;
+        EXPECT_NEAR(double(change - start) * BlockMs, ChangeMs - 1800, 30) << blocks;
+    });
+}
+
+TEST_P(TimedFormat, SectionStopsAtItsEndWithNothingAfter) {
+    if (!requireSoundServer()) return;
+    expectAnswers([&] {
+        ASSERT_EQ(open(song->path), 0);
+        auto recording = recordInBackground(2.2);
+        ASSERT_EQ(send("play MP3_1 from 1500 to 2500"), 0);
+        std::string blocks = toneBlocks(recording.get());
+
+        size_t start = blocks.find_first_not_of('.'), end = blocks.find_last_not_of('.');
+        ASSERT_NE(start, std::string::npos) << blocks;
+        std::string heard = blocks.substr(start, end - start + 1);
+        EXPECT_NEAR(double(std::count(heard.begin(), heard.end(), 'L')) * BlockMs, 500, 40) << blocks;
+        EXPECT_NEAR(double(std::count(heard.begin(), heard.end(), 'H')) * BlockMs, 500, 40) << blocks;
+        EXPECT_GE((blocks.size() - end - 1) * BlockMs, 300u) << "silence after the section: " << blocks;
+        EXPECT_EQ(mode(), "stopped");
+        EXPECT_NEAR(position(), 2500, 30);
+
+        // A plain play afterwards runs on past the old end.
+        ASSERT_EQ(send("play MP3_1"), 0);
+        std::this_thread::sleep_for(400ms);
+        EXPECT_EQ(mode(), "playing");
+        EXPECT_GT(position(), 2700);
+    });
+}
+
+TEST_P(TimedFormat, EndOfSongReadsStoppedOnlyAfterItsLastSound) {
+    if (!requireSoundServer()) return;
+    expectAnswers([&] {
+        ASSERT_EQ(open(song->path), 0);
+        ASSERT_EQ(send("play MP3_1 from 3400"), 0);
+        ASSERT_EQ(modeOncePlayedOut(), "stopped");
+        // Reported too early, the rest of the song would still reach the sink now.
+        double after = rms(recordSink(0.3));
+        EXPECT_LT(after, 100) << "still sounding when the song read stopped";
+        EXPECT_GE(position(), 3900);
+    });
+}
+
+// Each kind of decoder once at least, and a WAVE that is not at the sink's rate.
+const std::vector<std::string> timedFormats = {"mp3-cbr-lame", "mp3-vbr-lame",   "vorbis", "opus",
+                                               "ogg-flac",     "wave-24bit-96k", "aiff-c", "wma"};
+
+INSTANTIATE_TEST_SUITE_P(song_device_test, TimedFormat,
+                         ::testing::Combine(::testing::ValuesIn(deviceEngines()),
+                                            ::testing::ValuesIn(timedFormats)),
+                         formatCaseName);
+
+// ---- The device's other behaviours, on each engine ----
+
+class SongDevice : public DeviceDriver, public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { device = GetParam().make(); }
+};
+
+TEST_P(SongDevice, PositionFollowsTheClockAndPauseFreezesIt) {
     ASSERT_EQ(open(deviceSongs().mp3), 0);
     ASSERT_EQ(send("play MP3_1"), 0);
     EXPECT_EQ(mode(), "playing");
@@ -115,54 +285,7 @@ TEST_F(DeviceTest, PositionFollowsTheClockAndPauseFreezesIt) {
     EXPECT_LT(resumed, paused + 600);
 }
 
-TEST_F(DeviceTest, SeekMovesExactlyThereAndHalts) {
-    if (!requireSoundServer()) return;
-    ASSERT_EQ(open(deviceSongs().mp3), 0);
-    ASSERT_EQ(send("Seek MP3_1 to 1800"), 0);
-    EXPECT_EQ(mode(), "stopped");
-    EXPECT_EQ(position(), 1800);
-
-    int64_t length = number("status MP3_1 length");
-    EXPECT_EQ(send("Seek MP3_1 to -1"), device::ErrorOutOfRange);
-    EXPECT_EQ(send("Seek MP3_1 to " + std::to_string(length + 1)), device::ErrorOutOfRange);
-    EXPECT_EQ(position(), 1800);
-    EXPECT_EQ(mode(), "stopped");
-
-    auto recording = recordInBackground(1.4);
-    ASSERT_EQ(send("play MP3_1"), 0);
-    std::string blocks = toneBlocks(recording.get());
-    // 200 ms of the low tone, then the high one: the song resumed exactly at 1800 ms.
-    size_t start = blocks.find_first_not_of('.');
-    ASSERT_NE(start, std::string::npos) << blocks;
-    size_t change = blocks.find('H', start);
-    ASSERT_NE(change, std::string::npos) << blocks;
-    EXPECT_NEAR(double(change - start) * BlockMs, ChangeMs - 1800, 30) << blocks;
-}
-
-TEST_F(DeviceTest, SectionStopsAtItsEndWithNothingAfter) {
-    if (!requireSoundServer()) return;
-    ASSERT_EQ(open(deviceSongs().mp3), 0);
-    auto recording = recordInBackground(2.2);
-    ASSERT_EQ(send("play MP3_1 from 1500 to 2500"), 0);
-    std::string blocks = toneBlocks(recording.get());
-
-    size_t start = blocks.find_first_not_of('.'), end = blocks.find_last_not_of('.');
-    ASSERT_NE(start, std::string::npos) << blocks;
-    std::string heard = blocks.substr(start, end - start + 1);
-    EXPECT_NEAR(double(std::count(heard.begin(), heard.end(), 'L')) * BlockMs, 500, 40) << blocks;
-    EXPECT_NEAR(double(std::count(heard.begin(), heard.end(), 'H')) * BlockMs, 500, 40) << blocks;
-    EXPECT_GE((blocks.size() - end - 1) * BlockMs, 300u) << "silence after the section: " << blocks;
-    EXPECT_EQ(mode(), "stopped");
-    EXPECT_NEAR(position(), 2500, 30);
-
-    // A plain play afterwards runs on past the old end.
-    ASSERT_EQ(send("play MP3_1"), 0);
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(mode(), "playing");
-    EXPECT_GT(position(), 2700);
-}
-
-TEST_F(DeviceTest, SectionPointsOutsideTheSongAreRefused) {
+TEST_P(SongDevice, SectionPointsOutsideTheSongAreRefused) {
     ASSERT_EQ(open(deviceSongs().wav), 0);
     for (std::string text : {"play MP3_1 from -1000 to 1000", "play MP3_1 from 3000 to 2000",
                              "play MP3_1 from 1000 to 999999", "play MP3_1 from 999999"}) {
@@ -172,7 +295,7 @@ TEST_F(DeviceTest, SectionPointsOutsideTheSongAreRefused) {
     }
 }
 
-TEST_F(DeviceTest, VolumeFollowsTheCubicCurveAtTheSink) {
+TEST_P(SongDevice, VolumeFollowsTheCubicCurveAtTheSink) {
     if (!requireSoundServer()) return;
     ASSERT_EQ(open(deviceSongs().wav), 0);
     // Each level is heard from a fresh start, so that no sound buffered at the other level counts.
@@ -189,7 +312,7 @@ TEST_F(DeviceTest, VolumeFollowsTheCubicCurveAtTheSink) {
     EXPECT_EQ(send("SetAudio MP3_1 volume to -1"), device::ErrorOutOfRange);
 }
 
-TEST_F(DeviceTest, SpeedChangesTheTempoButNotThePitch) {
+TEST_P(SongDevice, SpeedChangesTheTempoButNotThePitch) {
     if (!requireSoundServer()) return;
     ASSERT_EQ(open(deviceSongs().wav), 0);
     ASSERT_EQ(send("set MP3_1 Speed 1500"), 0);
@@ -205,31 +328,31 @@ TEST_F(DeviceTest, SpeedChangesTheTempoButNotThePitch) {
     double kept = goertzel(sound, 0, frames, LowHz), raised = goertzel(sound, 0, frames, LowHz * 1.5);
     EXPECT_GT(kept, 10 * raised) << "440 Hz " << kept << ", 660 Hz " << raised;
 
-    // Speed 0 crawls on at the slowest speed instead of stopping the song.
-    ASSERT_EQ(send("set MP3_1 Speed 0"), 0);
-    EXPECT_EQ(mode(), "playing");
+    // Below a quarter of the speed the song may go silent, but its position moves on at that
+    // speed; speed 0 crawls on at the slowest speed instead of stopping the song.
+    const std::pair<int, double> slow[] = {{100, 0.1}, {0, 0.0}};
+    for (const auto& [speed, factor] : slow) {
+        SCOPED_TRACE(speed);
+        ASSERT_EQ(send("set MP3_1 Speed " + std::to_string(speed)), 0);
+        EXPECT_EQ(mode(), "playing");
+        std::this_thread::sleep_for(200ms);
+        start = std::chrono::steady_clock::now();
+        first = position();
+        std::this_thread::sleep_for(1000ms);
+        elapsedMs = secondsSince(start) * 1000;
+        second = position();
+        EXPECT_EQ(mode(), "playing");
+        EXPECT_GT(second, first);
+        EXPECT_NEAR((second - first) / elapsedMs, factor, 0.05) << first << " -> " << second << " in " << elapsedMs;
+    }
     EXPECT_EQ(send("set MP3_1 Speed -1"), device::ErrorOutOfRange);
 }
 
-TEST_F(DeviceTest, EndOfSongReadsStoppedOnlyAfterItsLastSound) {
-    if (!requireSoundServer()) return;
-    ASSERT_EQ(open(deviceSongs().mp3), 0);
-    ASSERT_EQ(send("play MP3_1 from 3400"), 0);
-    ASSERT_EQ(modeOncePlayedOut(), "stopped");
-    // Reported too early, the rest of the song would still reach the sink now.
-    double after = rms(recordSink(0.3));
-    EXPECT_LT(after, 100) << "still sounding when the song read stopped";
-    EXPECT_GE(position(), 3900);
-}
-
-// The song's own sound goes on into the prepared file's without a gap, while the commands
-// answer as for a song that played out: "stopped" after its last sound, at its end; the close and
-// the open of the prepared file that follow find it sounding.
-TEST_F(DeviceTest, PreparedNextFollowsWithoutGapAndTheCommandsAnswerAsBefore) {
+TEST_P(SongDevice, PreparedNextFollowsWithoutGapAndTheCommandsAnswerAsBefore) {
     if (!requireSoundServer()) return;
     const std::string song = deviceSongs().wav;
     ASSERT_EQ(open(song), 0);
-    ASSERT_TRUE(device.prepareNext("MP3_1", song));
+    ASSERT_TRUE(device->prepareNext("MP3_1", song));
     auto recording = recordInBackground(1.5);
     ASSERT_EQ(send("play MP3_1 from 3500"), 0);
     ASSERT_EQ(modeOncePlayedOut(), "stopped");
@@ -253,13 +376,13 @@ TEST_F(DeviceTest, PreparedNextFollowsWithoutGapAndTheCommandsAnswerAsBefore) {
 
 // A prepared file that turns out not to play changes nothing: the song ends as it did, and the
 // open of that file fails at once, as an open of it always did.
-TEST_F(DeviceTest, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
+TEST_P(SongDevice, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
     const std::string dir = fixtureDir() + "/unplayable_next";
     fs::create_directories(dir);
     const std::string notes = dir + "/notes.mp3";
     std::ofstream(notes) << "these are not the sounds you are looking for\n";
     ASSERT_EQ(open(deviceSongs().wav), 0);
-    ASSERT_TRUE(device.prepareNext("MP3_1", notes));
+    ASSERT_TRUE(device->prepareNext("MP3_1", notes));
     ASSERT_EQ(send("play MP3_1 from 3700"), 0);
     ASSERT_EQ(modeOncePlayedOut(), "stopped");
     EXPECT_EQ(position(), SongMs);
@@ -271,7 +394,7 @@ TEST_F(DeviceTest, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
     EXPECT_EQ(ask("status MP3_1 mode").code, device::ErrorNoSuchAlias);
     // Stopped at its end instead, the song is there to be played again.
     ASSERT_EQ(open(deviceSongs().wav), 0);
-    ASSERT_TRUE(device.prepareNext("MP3_1", notes));
+    ASSERT_TRUE(device->prepareNext("MP3_1", notes));
     ASSERT_EQ(send("play MP3_1 from 3700"), 0);
     modeOncePlayedOut();
     EXPECT_EQ(send("stop MP3_1"), 0);
@@ -286,18 +409,18 @@ TEST_F(DeviceTest, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
 // Anything but the close and open of the prepared file, arriving while the song's last sound is
 // still heard, brings back the song as it stands once played out: silent, at its end, and a plain
 // play plays nothing more of it, or of the prepared file.
-TEST_F(DeviceTest, InterruptedInItsLastSoundTheSongIsPlayedOutAsBefore) {
+TEST_P(SongDevice, InterruptedInItsLastSoundTheSongIsPlayedOutAsBefore) {
     if (!requireSoundServer()) return;
     const std::string song = deviceSongs().wav;
     const std::pair<const char*, std::function<void()>> interruptions[] = {
-        {"dropped", [&] { device.dropNext("MP3_1"); }},
+        {"dropped", [&] { device->dropNext("MP3_1"); }},
         {"stopped", [&] { EXPECT_EQ(send("stop MP3_1"), 0); }},
         {"paused", [&] { EXPECT_EQ(send("pause MP3_1"), 0); }},
     };
     for (const auto& [what, interrupt] : interruptions) {
         SCOPED_TRACE(what);
         ASSERT_EQ(open(song), 0);
-        ASSERT_TRUE(device.prepareNext("MP3_1", song));
+        ASSERT_TRUE(device->prepareNext("MP3_1", song));
         ASSERT_EQ(send("play MP3_1 from 3600"), 0);
         // The player reads ahead of what is heard: by now it has moved on to the prepared file.
         auto start = std::chrono::steady_clock::now();
@@ -319,11 +442,11 @@ TEST_F(DeviceTest, InterruptedInItsLastSoundTheSongIsPlayedOutAsBefore) {
     }
 }
 
-TEST_F(DeviceTest, ClosedOrUnknownAliasRefusesEverythingAndKeepsTheBuffer) {
+TEST_P(SongDevice, ClosedOrUnknownAliasRefusesEverythingAndKeepsTheBuffer) {
     auto untouched = [&](const std::string& text) {
         char reply[260];
         std::strcpy(reply, "untouched");
-        int code = device.sendString(text, reply, sizeof reply);
+        int code = device->sendString(text, reply, sizeof reply);
         EXPECT_EQ(code, device::ErrorNoSuchAlias) << text;
         EXPECT_STREQ(reply, "untouched") << text;
     };
@@ -336,12 +459,18 @@ TEST_F(DeviceTest, ClosedOrUnknownAliasRefusesEverythingAndKeepsTheBuffer) {
     for (const char* text : commands) untouched(text);
 }
 
-TEST_F(DeviceTest, UnplayableFilesFailAndLeaveNoAlias) {
+TEST_P(SongDevice, UnplayableFilesFailAndLeaveNoAlias) {
     const std::string dir = fixtureDir() + "/unplayable";
     fs::create_directories(dir + "/folder.mp3");
     std::ofstream(dir + "/notes.mp3") << "these are not the sounds you are looking for\n";
     std::ofstream(dir + "/empty.mp3");
-    for (std::string path : {dir + "/notes.mp3", dir + "/empty.mp3", dir + "/folder.mp3", dir + "/missing.mp3"}) {
+    // Random bytes hold many a false frame sync; they must not be taken for a song.
+    std::mt19937 random(26);
+    std::ofstream noise(dir + "/noise.mp3", std::ios::binary);
+    for (int i = 0; i < 64 * 1024; ++i) noise.put(char(random() & 0xff));
+    noise.close();
+    for (std::string path : {dir + "/notes.mp3", dir + "/empty.mp3", dir + "/noise.mp3", dir + "/folder.mp3",
+                             dir + "/missing.mp3"}) {
         EXPECT_EQ(open(path), device::ErrorCannotOpen) << path;
         EXPECT_EQ(ask("status MP3_1 mode").code, device::ErrorNoSuchAlias) << path;
     }
@@ -351,7 +480,7 @@ TEST_F(DeviceTest, UnplayableFilesFailAndLeaveNoAlias) {
 }
 
 // Relative names are opened from the fixture folder, as the player opens playlist entries.
-TEST_F(DeviceTest, AnyFileNameOpensAsThatFile) {
+TEST_P(SongDevice, AnyFileNameOpensAsThatFile) {
     const std::string dir = fixtureDir() + "/names";
     fs::create_directories(dir + "/av:");
     const std::vector<std::string> names = {
@@ -374,7 +503,7 @@ TEST_F(DeviceTest, AnyFileNameOpensAsThatFile) {
     fs::current_path(here);
 }
 
-TEST_F(DeviceTest, TwoAliasesSoundAtTheSameTime) {
+TEST_P(SongDevice, TwoAliasesSoundAtTheSameTime) {
     if (!requireSoundServer()) return;
     ASSERT_EQ(open(deviceSongs().wav, "MP3_1"), 0);
     ASSERT_EQ(open(deviceSongs().mp3, "mp3_2"), 0);
@@ -394,7 +523,7 @@ TEST_F(DeviceTest, TwoAliasesSoundAtTheSameTime) {
 
 // The A-B worker sends sections while the main thread asks its questions, and another alias
 // opens and closes meanwhile. Run under ThreadSanitizer too.
-TEST_F(DeviceTest, TwoThreadsSendAtOnce) {
+TEST_P(SongDevice, TwoThreadsSendAtOnce) {
     ASSERT_EQ(open(deviceSongs().mp3), 0);
     ASSERT_EQ(send("play MP3_1"), 0);
     std::atomic<bool> done{false};
@@ -430,12 +559,16 @@ TEST_F(DeviceTest, TwoThreadsSendAtOnce) {
     EXPECT_GT(asked, 10);
 }
 
-// Without a sound server songs still open and keep their timing, and one warning says why.
-TEST_F(DeviceTest, WithoutSoundServerSongsPlaySilentlyWithOneWarning) {
+// Without a sound server songs still open and keep their timing, and one warning says why. The
+// device is made without the server too, since an engine may connect when it is made.
+TEST_P(SongDevice, WithoutSoundServerSongsPlaySilentlyWithOneWarning) {
+    const DeviceSongs& songs = deviceSongs();
+    device.reset();
     setenv("PULSE_SERVER", "unix:/nonexistent/orlina-no-server", 1);
     ::testing::internal::CaptureStderr();
-    ASSERT_EQ(open(deviceSongs().wav), 0);
-    ASSERT_EQ(open(deviceSongs().ogg, "MP3_2"), 0);
+    device = GetParam().make();
+    ASSERT_EQ(open(songs.wav), 0);
+    ASSERT_EQ(open(songs.ogg, "MP3_2"), 0);
     std::string warnings = ::testing::internal::GetCapturedStderr();
     unsetenv("PULSE_SERVER");
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
@@ -449,6 +582,9 @@ TEST_F(DeviceTest, WithoutSoundServerSongsPlaySilentlyWithOneWarning) {
     double elapsedMs = secondsSince(start) * 1000;
     EXPECT_NEAR((position() - first) / elapsedMs, 1.0, 0.1);
 }
+
+INSTANTIATE_TEST_SUITE_P(song_device_test, SongDevice, ::testing::ValuesIn(deviceEngines()),
+                         [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orlina
