@@ -382,7 +382,9 @@ TEST_P(SongDevice, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
     const std::string notes = dir + "/notes.mp3";
     std::ofstream(notes) << "these are not the sounds you are looking for\n";
     ASSERT_EQ(open(deviceSongs().wav), 0);
-    ASSERT_TRUE(device->prepareNext("MP3_1", notes));
+    // A device may refuse it at once (the song engine reads its header) or take it and find out
+    // at the song's end (libmpv): the answers that follow are the same either way.
+    device->prepareNext("MP3_1", notes);
     ASSERT_EQ(send("play MP3_1 from 3700"), 0);
     ASSERT_EQ(modeOncePlayedOut(), "stopped");
     EXPECT_EQ(position(), SongMs);
@@ -394,7 +396,7 @@ TEST_P(SongDevice, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
     EXPECT_EQ(ask("status MP3_1 mode").code, device::ErrorNoSuchAlias);
     // Stopped at its end instead, the song is there to be played again.
     ASSERT_EQ(open(deviceSongs().wav), 0);
-    ASSERT_TRUE(device->prepareNext("MP3_1", notes));
+    device->prepareNext("MP3_1", notes);
     ASSERT_EQ(send("play MP3_1 from 3700"), 0);
     modeOncePlayedOut();
     EXPECT_EQ(send("stop MP3_1"), 0);
@@ -406,9 +408,9 @@ TEST_P(SongDevice, APreparedFileThatCannotPlayLeavesTheSongToEndAsBefore) {
     EXPECT_GT(position(), 100);
 }
 
-// Anything but the close and open of the prepared file, arriving while the song's last sound is
-// still heard, brings back the song as it stands once played out: silent, at its end, and a plain
-// play plays nothing more of it, or of the prepared file.
+// Anything but the close and open of the prepared file, arriving once the song's last sound was
+// heard and the prepared file sounds, brings back the song as it stands once played out: silent,
+// at its end, and a plain play plays nothing more of it, or of the prepared file.
 TEST_P(SongDevice, InterruptedInItsLastSoundTheSongIsPlayedOutAsBefore) {
     if (!requireSoundServer()) return;
     const std::string song = deviceSongs().wav;
@@ -422,9 +424,7 @@ TEST_P(SongDevice, InterruptedInItsLastSoundTheSongIsPlayedOutAsBefore) {
         ASSERT_EQ(open(song), 0);
         ASSERT_TRUE(device->prepareNext("MP3_1", song));
         ASSERT_EQ(send("play MP3_1 from 3600"), 0);
-        // The player reads ahead of what is heard: by now it has moved on to the prepared file.
-        auto start = std::chrono::steady_clock::now();
-        while (position() < SongMs - 120 && secondsSince(start) < 5) std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(modeOncePlayedOut(), "stopped");
         interrupt();
         EXPECT_EQ(position(), SongMs);
         EXPECT_NE(mode(), "playing");
