@@ -4,8 +4,8 @@ same file: launch to the first sound at the sink (median of alternating rounds),
 idling without a song and its peak, and the time and peak memory of a start without a display
 (which ends at once, after loading the libraries).
 
-Runs inside tests/harness.sh (an X display and the null sink "nullsink"); the settings folder
-should hold song volume 100, as bench/run leaves it. Prints one line per player and measure.
+Runs inside tests/harness.sh (an X display and the null sink "nullsink"); the player starts
+at song volume 100 (its first run, or a settings folder that holds that volume). Prints one line per player and measure.
 Usage: startup_bench.py SONG.mp3 ROUNDS PLAYER [PLAYER...]
 """
 import os

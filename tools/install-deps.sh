@@ -13,7 +13,7 @@ test_packages=(xvfb xdotool x11-utils pulseaudio pulseaudio-utils sox lame flac 
 
 # The peers that bench/run measures against, which no test needs: Audacious for the gap at
 # auto-next, Audacious and qmmp for start-up, idle and playing costs.
-bench_packages=(audacious qmmp)
+bench_packages=(audacious qmmp mpg123)
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
   test) wanted+=("${test_packages[@]}") ;;
