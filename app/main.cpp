@@ -82,9 +82,13 @@ int main(int argc, char** argv) {
     // These start threads of their own. A thread cannot start while libmpv's load holds the
     // dynamic linker's lock, so they come before it, and the window, skin and settings are then
     // built while it loads instead of waiting for it.
-    PulseSoundFacility sound;
-    PulseMixer mixer;
-    SongEngineDevice engine;
+    // One connection to the sound server for the mixer, the FLAC sounds and the songs; its thread
+    // stops before they go.
+    PulseConnection pulse("Orlina Player");
+    PulseSoundFacility sound(pulse);
+    PulseMixer mixer(pulse);
+    SongEngineDevice engine(pulse);
+    PulseConnection::ThreadStopper stopPulse(pulse);
     std::string busError;
     std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
     // libmpv and its libraries take longer to load than the window, skin and settings take to

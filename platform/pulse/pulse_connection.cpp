@@ -9,7 +9,8 @@
 namespace orlina {
 
 PulseConnection::PulseConnection(const char* clientName, Hooks hooks, std::chrono::milliseconds retryEvery)
-    : clientName_(clientName), hooks_(std::move(hooks)), retryEvery_(retryEvery) {
+    : clientName_(clientName), retryEvery_(retryEvery) {
+    if (hooks.ready || hooks.lost) hooks_.push_back(std::move(hooks));
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return;
     pa_threaded_mainloop_set_name(loop_, "orlina-pulse");
@@ -43,6 +44,16 @@ PulseConnection::Lock::Lock(PulseConnection& c) : loop_(c.loop_) {
 
 PulseConnection::Lock::~Lock() {
     if (loop_) pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseConnection::subscribe(Hooks hooks) {
+    Lock lock(*this);
+    hooks_.push_back(std::move(hooks));
+    if (pa_context* ready = context(); ready && hooks_.back().ready) hooks_.back().ready(ready);
+}
+
+void PulseConnection::stopThread() {
+    if (loop_) pa_threaded_mainloop_stop(loop_);
 }
 
 void PulseConnection::wait() {
@@ -87,7 +98,9 @@ void PulseConnection::connect() {
 }
 
 void PulseConnection::failed(const std::string& why) {
-    if (hooks_.lost) hooks_.lost(why);
+    for (const auto& hooks : hooks_) {
+        if (hooks.lost) hooks.lost(why);
+    }
     scheduleRetry();
 }
 
@@ -110,7 +123,9 @@ void PulseConnection::onState(pa_context* c, void* self) {
     auto& me = *static_cast<PulseConnection*>(self);
     switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
-            if (me.hooks_.ready) me.hooks_.ready(c);
+            for (const auto& hooks : me.hooks_) {
+                if (hooks.ready) hooks.ready(c);
+            }
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:

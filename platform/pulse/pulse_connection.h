@@ -1,6 +1,10 @@
 // A connection to the PulseAudio server on a threaded mainloop of its own, that never
 // autospawns a server and, when there is none or it goes away, tries again every few seconds
 // in the background so that a server that comes back is used again.
+//
+// One connection can serve several users (the player's mixer, FLAC sounds and songs): each
+// subscribes its hooks. A shared connection outlives its users, and its thread is stopped
+// (stopThread) before they go, so that no callback reaches a user that is gone.
 #pragma once
 
 #include <pulse/context.h>
@@ -9,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orlina {
 
@@ -20,11 +25,32 @@ public:
         std::function<void(const std::string&)> lost;  // no server: could not connect, or it went away
     };
 
-    PulseConnection(const char* clientName, Hooks hooks,
+    PulseConnection(const char* clientName, Hooks hooks = {},
                     std::chrono::milliseconds retryEvery = std::chrono::seconds(2));
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Adds a user's hooks; its ready hook runs at once when the context is ready already. Takes
+    // the lock itself.
+    void subscribe(Hooks hooks);
+    // Stops the mainloop thread: no hook or stream callback runs after it returns. The lock and
+    // every call below still work, the server's answers no longer arrive. Calling it again does
+    // nothing.
+    void stopThread();
+
+    // Stops a shared connection's thread when it goes: declared after the connection's users, it
+    // goes before them.
+    class ThreadStopper {
+    public:
+        explicit ThreadStopper(PulseConnection& c) : connection_(c) {}
+        ~ThreadStopper() { connection_.stopThread(); }
+        ThreadStopper(const ThreadStopper&) = delete;
+        ThreadStopper& operator=(const ThreadStopper&) = delete;
+
+    private:
+        PulseConnection& connection_;
+    };
 
     // Holds the mainloop lock for a scope; every call below needs it.
     class Lock {
@@ -57,7 +83,7 @@ private:
     void failed(const std::string& why);
 
     std::string clientName_;
-    Hooks hooks_;
+    std::vector<Hooks> hooks_;
     std::chrono::milliseconds retryEvery_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;

@@ -20,11 +20,17 @@ uint32_t PulseMixer::rawFromPulse(pa_volume_t volume) {
     return uint32_t((uint64_t(volume) * kMaxRaw + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM);
 }
 
-PulseMixer::PulseMixer()
-    : connection_("Orlina Player mixer",
-                  {[this](pa_context* c) { follow(c); }, [this](const std::string&) { forget(); }}) {}
+PulseMixer::PulseMixer() : owned_(std::make_unique<PulseConnection>("Orlina Player mixer")), connection_(*owned_) {
+    connection_.subscribe({[this](pa_context* c) { follow(c); }, [this](const std::string&) { forget(); }});
+}
 
-PulseMixer::~PulseMixer() = default;
+PulseMixer::PulseMixer(PulseConnection& shared) : connection_(shared) {
+    connection_.subscribe({[this](pa_context* c) { follow(c); }, [this](const std::string&) { forget(); }});
+}
+
+PulseMixer::~PulseMixer() {
+    if (owned_) owned_->stopThread();
+}
 
 uint32_t PulseMixer::getVolume() { return cached_.load(); }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/mixer.h"
@@ -22,7 +23,10 @@ namespace orlina {
 
 class PulseMixer : public Mixer {
 public:
+    // On a connection of its own, or on the player's shared one (which must outlive it, its
+    // thread stopped before the mixer goes).
     PulseMixer();
+    explicit PulseMixer(PulseConnection& shared);
     ~PulseMixer() override;
 
     uint32_t getVolume() override;
@@ -44,7 +48,8 @@ private:
     std::string sinkName_;
     pa_cvolume sinkVolume_{};
     bool haveSink_ = false;
-    PulseConnection connection_;  // last: its thread must stop before the rest goes
+    std::unique_ptr<PulseConnection> owned_;  // its thread is stopped first thing in the destructor
+    PulseConnection& connection_;
 };
 
 }  // namespace orlina

@@ -28,15 +28,25 @@ std::atomic<bool> warnedRefused{false};
 PulseSoundFacility::Sound::Sound() = default;
 PulseSoundFacility::Sound::~Sound() = default;
 
-PulseSoundFacility::PulseSoundFacility()
-    : connection_("Orlina Player",
-                  {[this](pa_context* context) { soundAgain(context); },
-                   [](const std::string& why) {
-                       warnOnce(warnedNoServer, "orlina: no sound server (%s): FLAC files play silently\n", why);
-                   }}),
-      ahead_([this](DecodeAhead::Result result) { nextDecoded(std::move(result)); }) {}
+PulseSoundFacility::PulseSoundFacility() : PulseSoundFacility(nullptr) {}
 
-PulseSoundFacility::~PulseSoundFacility() { freeAll(); }
+PulseSoundFacility::PulseSoundFacility(PulseConnection& shared) : PulseSoundFacility(&shared) {}
+
+PulseSoundFacility::PulseSoundFacility(PulseConnection* shared)
+    : owned_(shared ? nullptr : std::make_unique<PulseConnection>("Orlina Player")),
+      connection_(shared ? *shared : *owned_),
+      ahead_([this](DecodeAhead::Result result) { nextDecoded(std::move(result)); }) {
+    connection_.subscribe({[this](pa_context* context) { soundAgain(context); },
+                           [](const std::string& why) {
+                               warnOnce(warnedNoServer, "orlina: no sound server (%s): FLAC files play silently\n",
+                                        why);
+                           }});
+}
+
+PulseSoundFacility::~PulseSoundFacility() {
+    if (owned_) owned_->stopThread();
+    freeAll();
+}
 
 PulseSoundFacility::Sound* PulseSoundFacility::find(int sound) {
     auto it = sounds_.find(sound);

@@ -27,7 +27,10 @@ struct DecodedAudio;
 
 class PulseSoundFacility : public SoundFacility {
 public:
+    // On a connection of its own, or on the player's shared one (which must outlive it, its
+    // thread stopped before the facility goes).
     PulseSoundFacility();
+    explicit PulseSoundFacility(PulseConnection& shared);
     ~PulseSoundFacility() override;
 
     bool load(int sound, const std::string& path) override;
@@ -55,6 +58,7 @@ public:
     void observeNext(NextObserver observer) { observer_ = std::move(observer); }
 
 private:
+    explicit PulseSoundFacility(PulseConnection* shared);
     enum class Run { Stopped, Playing, Paused };
     using Clock = std::chrono::steady_clock;
     struct Sound {
@@ -102,7 +106,8 @@ private:
     std::map<int, std::unique_ptr<Sound>> sounds_;
     Sound* starting_ = nullptr;  // waiting in startSegment for the connection
     NextObserver observer_;
-    PulseConnection connection_;  // its thread must stop before the sounds go
+    std::unique_ptr<PulseConnection> owned_;  // its thread is stopped first thing in the destructor
+    PulseConnection& connection_;
     // Last, so first to go: its thread takes the connection's lock and reaches the sounds.
     DecodeAhead ahead_;
 };

@@ -100,7 +100,8 @@ int EngineSong::play(std::optional<int64_t> fromMs, std::optional<int64_t> toMs)
     if (toMs) forgetNext();
     if (!fromMs && !toMs) {
         std::lock_guard<std::mutex> state(stateMutex_);
-        if (run_) return DeviceOk;  // playing on
+        // Playing on; a section playing runs on past its end instead, from where it is heard.
+        if (run_ && !run_->sectionEndMs) return DeviceOk;
         if (playedOut_) {
             intent_ = Intent::Playing;
             return DeviceOk;

@@ -3,7 +3,14 @@
 namespace orlina {
 
 SongEngineDevice::SongEngineDevice()
-    : connection_("orlina", {}),
+    : owned_(std::make_unique<PulseConnection>("Orlina Player songs")),
+      connection_(*owned_),
       songs_([this] { return std::make_shared<song_engine::EngineSong>(connection_); }) {}
+
+SongEngineDevice::SongEngineDevice(PulseConnection& shared)
+    : connection_(shared), songs_([this] { return std::make_shared<song_engine::EngineSong>(connection_); }) {}
+
+// The songs' streams need the connection: they go first (the members after it go before it).
+SongEngineDevice::~SongEngineDevice() = default;
 
 }  // namespace orlina

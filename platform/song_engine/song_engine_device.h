@@ -4,6 +4,8 @@
 // engine takes fails to open with ErrorCannotOpen, for the router to hand to the libmpv device.
 #pragma once
 
+#include <memory>
+
 #include "platform/device/song_alias_device.h"
 #include "platform/pulse/pulse_connection.h"
 #include "platform/song_engine/engine_song.h"
@@ -12,7 +14,11 @@ namespace orlina {
 
 class SongEngineDevice : public MediaDevice {
 public:
+    // On a connection of its own, or on the player's shared one (which must outlive it, its
+    // thread stopped before the device goes).
     SongEngineDevice();
+    explicit SongEngineDevice(PulseConnection& shared);
+    ~SongEngineDevice() override;
     int sendString(const std::string& command, char* reply, size_t size) override {
         return songs_.sendString(command, reply, size);
     }
@@ -22,7 +28,8 @@ public:
     void dropNext(const std::string& alias) override { songs_.dropNext(alias); }
 
 private:
-    PulseConnection connection_;  // first: the songs' streams go before it
+    std::unique_ptr<PulseConnection> owned_;  // first: the songs' streams go before it
+    PulseConnection& connection_;
     SongAliasDevice<song_engine::EngineSong> songs_;
 };
 

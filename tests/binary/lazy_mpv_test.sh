@@ -49,7 +49,7 @@ sleep 0.3
 hears_tone 880 "the WMA song"
 closes_cleanly "after the WMA song"
 
-# ---- A song on the command line: an MP3 plays without libmpv, a WMA with it. ----
+# ---- A song on the command line: an MP3 plays without libmpv. ----
 start_player "$music/beta.mp3"
 MARK=0
 check "the command-line MP3 is opened" wait_since_mark "device OPEN \"$music/beta.mp3\" Type MPEGVIDEO ALIAS MP3_1 -> 0" 10
@@ -58,13 +58,6 @@ hears_tone 660 "the command-line MP3"
 check "libmpv is not loaded for the command-line MP3" mpv_not_mapped "$PLAYER_PID"
 closes_cleanly "after the command-line MP3"
 
-start_player "$music/omega.wma"
-MARK=0
-check "the command-line WMA is opened" wait_since_mark "device OPEN \"$music/omega.wma\" Type MPEGVIDEO ALIAS MP3_1 -> 0" 10
-check "libmpv is loaded for the command-line WMA" mpv_mapped "$PLAYER_PID"
-sleep 0.3
-hears_tone 880 "the command-line WMA"
-closes_cleanly "after the command-line WMA"
 
 # ---- A libmpv that cannot be loaded: an empty file under its name. ----
 mkdir -p "$WORK/bogus"

@@ -29,28 +29,24 @@ private:
 }  // namespace
 
 const std::vector<Engine>& deviceEngines() {
+    // libmpv seeks in a VBR MP3 or an Ogg FLAC file up to 200 ms off the mark (sounding from
+    // about 1960 or 1430 when asked for 1800 or 1500), and seeks in a compressed WAVE land on a
+    // block before 2000 when asked for 2500. A WMA file does not record its encoder's delay, so
+    // its own sound is some 40 ms late: it has no exact moment to time.
     static const std::vector<Engine> engines = {
         {"mpv",
          [] { return std::make_unique<MpvMediaDevice>(); },
-         {
-             {"IsHeardFromTheStartAndAfterASeek/wave-adpcm",
-              "after a seek to 2500 it reads 2500 but sounds the low tone, from before 2000"},
-             {"SeekMovesExactlyThereAndHalts/mp3-vbr-lame", "sounds from about 1960 instead of 1800"},
-             {"SeekMovesExactlyThereAndHalts/wma", "sounds 40-50 ms later than asked"},
-             {"SectionStopsAtItsEndWithNothingAfter/mp3-vbr-lame", "the section sounds from about 1680"},
-             {"SectionStopsAtItsEndWithNothingAfter/ogg-flac",
-              "the section sounds from about 1430, and a plain play after it starts about 200 ms late"},
-             {"SectionStopsAtItsEndWithNothingAfter/wma", "the section's sound ends 50-100 ms before 2500"},
-         }},
-        // WMA and compressed WAVE still go to libmpv here, with its faults.
+         {{"IsHeardFromTheStartAndAfterASeek/wave-adpcm",
+           "after a seek to 2500 it reads 2500 but sounds the low tone, from before 2000"}},
+         {"mp3-cbr-lame", "vorbis", "opus", "wave-24bit-96k", "aiff-c"}},
+        // Compressed WAVE still goes to libmpv here, with its fault; VBR MP3 and Ogg FLAC are
+        // the engine's and are timed.
         {"engine",
          [] { return std::make_unique<RoutedDevice>(); },
-         {
-             {"IsHeardFromTheStartAndAfterASeek/wave-adpcm",
-              "after a seek to 2500 it reads 2500 but sounds the low tone, from before 2000"},
-             {"SeekMovesExactlyThereAndHalts/wma", "sounds 40-50 ms later than asked"},
-             {"SectionStopsAtItsEndWithNothingAfter/wma", "the section's sound ends 50-100 ms before 2500"},
-         }},
+         {{"IsHeardFromTheStartAndAfterASeek/wave-adpcm",
+           "after a seek to 2500 it reads 2500 but sounds the low tone, from before 2000"}},
+         {"mp3-cbr-lame", "mp3-vbr-lame", "vorbis", "opus", "ogg-flac", "wave-24bit-96k", "wave-8bit-mono-22k",
+          "aiff-c"}},
     };
     return engines;
 }

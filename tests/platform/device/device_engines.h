@@ -16,10 +16,13 @@ namespace orlina::testing {
 struct Engine {
     const char* name;  // also the last part of each test's name: letters, digits and '_' only
     std::function<std::unique_ptr<MediaDevice>()> make;
-    // Cases of the format table this engine is known to answer wrongly, as "Test/format" (e.g.
-    // "SeekMovesExactlyThereAndHalts/wma"), each with what it does instead. Such a case still
-    // runs its checks: it passes only while they fail, and prints their failures.
+    // Cases of the format table this engine is known to answer wrongly every time, as
+    // "Test/format" (e.g. "IsHeardFromTheStartAndAfterASeek/wave-adpcm"), each with what it does
+    // instead. Such a case still runs its checks: it passes only while they fail, and prints
+    // their failures.
     std::map<std::string, std::string> knownFaults = {};
+    // The formats whose seeks, sections and ends are timed to the block at the sink.
+    std::vector<std::string> timedFormats = {};
 };
 
 const std::vector<Engine>& deviceEngines();

@@ -243,14 +243,16 @@ TEST_P(TimedFormat, EndOfSongReadsStoppedOnlyAfterItsLastSound) {
     });
 }
 
-// Each kind of decoder once at least, and a WAVE that is not at the sink's rate.
-const std::vector<std::string> timedFormats = {"mp3-cbr-lame", "mp3-vbr-lame",   "vorbis", "opus",
-                                               "ogg-flac",     "wave-24bit-96k", "aiff-c", "wma"};
+// Each engine's own list of the formats whose timing it must keep to the block.
+std::vector<FormatCase> timedCases() {
+    std::vector<FormatCase> cases;
+    for (const Engine& engine : deviceEngines()) {
+        for (const std::string& format : engine.timedFormats) cases.emplace_back(engine, format);
+    }
+    return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(song_device_test, TimedFormat,
-                         ::testing::Combine(::testing::ValuesIn(deviceEngines()),
-                                            ::testing::ValuesIn(timedFormats)),
-                         formatCaseName);
+INSTANTIATE_TEST_SUITE_P(song_device_test, TimedFormat, ::testing::ValuesIn(timedCases()), formatCaseName);
 
 // ---- The device's other behaviours, on each engine ----
 
@@ -283,6 +285,17 @@ TEST_P(SongDevice, PositionFollowsTheClockAndPauseFreezesIt) {
     int64_t resumed = position();
     EXPECT_GT(resumed, paused);
     EXPECT_LT(resumed, paused + 600);
+}
+
+// A plain play while a section still plays lets the song run on past the section's end.
+TEST_P(SongDevice, APlainPlayDuringASectionRunsOnPastItsEnd) {
+    ASSERT_EQ(open(deviceSongs().wav), 0);
+    ASSERT_EQ(send("play MP3_1 from 1500 to 2500"), 0);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(send("play MP3_1"), 0);
+    std::this_thread::sleep_for(1300ms);
+    EXPECT_EQ(mode(), "playing");
+    EXPECT_GT(position(), 2700);
 }
 
 TEST_P(SongDevice, SectionPointsOutsideTheSongAreRefused) {

@@ -19,7 +19,10 @@ public:
     int64_t frames() const override { return frames_; }
     long read(float* out, long frames) override {
         long n = long(std::min<int64_t>(frames, frames_ - at_));
-        for (long i = 0; i < n; ++i) out[2 * i] = -(out[2 * i + 1] = sample(at_ + i));
+        for (long i = 0; i < n; ++i) {
+            out[2 * i] = sample(at_ + i);
+            out[2 * i + 1] = -out[2 * i];
+        }
         at_ += n;
         return n;
     }
