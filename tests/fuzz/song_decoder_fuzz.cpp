@@ -61,6 +61,10 @@ const std::string& inputPath() {
 
 }  // namespace
 
+// libopusfile 0.12 leaks the comments it had parsed when an open fails on a stream with a bad
+// second header (op_open_file alone shows it, 68 bytes a file). Leaks anywhere else still fail.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libopusfile.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = inputPath();
     const int fd = std::stoi(path.substr(path.rfind('/') + 1));

@@ -162,6 +162,15 @@ TEST(SongDecoders, FormatsLeftToLibmpvAreRefused) {
     }
 }
 
+// An ID3v2 tag of 2000 bytes (its size in the tag's 7-bit bytes) as taggers put before MP3
+// frames. Its body holds what looks like five frames of another kind (22050 Hz mono, 208 bytes
+// each), as an embedded picture may: only skipping the tag finds the real first frame.
+std::string id3v2Tag() {
+    std::string body(1990, '\0');
+    for (size_t at = 0; at < 5 * 208; at += 208) body.replace(at, 4, "\xff\xf3\x80\xc0");
+    return std::string("ID3\x04\x00\x00", 6) + std::string("\x00\x00\x0f\x46", 4) + body;
+}
+
 // The content picks the decoder, whatever the file is called.
 TEST(SongDecoders, ContentDecidesNotTheEnding) {
     testing::ScratchFolder folder;
@@ -169,7 +178,9 @@ TEST(SongDecoders, ContentDecidesNotTheEnding) {
         const char* fixture;
         const char* renamed;
         const char* decoder;
+        std::string before = "";  // bytes put before the fixture's own
     } cases[] = {
+        {"mp3-vbr-lame", "tagged.mp3", "mp3", id3v2Tag()},
         {"vorbis", "vorbis.opus", "vorbis"},
         {"opus", "opus.ogg", "opus"},
         {"ogg-flac", "ogg-flac.ogg", "ogg-flac"},
@@ -181,10 +192,13 @@ TEST(SongDecoders, ContentDecidesNotTheEnding) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.renamed);
         const std::string path = folder / c.renamed;
-        testing::writeBytes(path, testing::readBytes(testing::songFormat(c.fixture).path));
+        auto bytes = testing::readBytes(testing::songFormat(c.fixture).path);
+        bytes.insert(bytes.begin(), c.before.begin(), c.before.end());
+        testing::writeBytes(path, bytes);
         auto decoder = openSongDecoder(path);
         ASSERT_NE(decoder, nullptr);
         EXPECT_EQ(decoder->name(), std::string(c.decoder));
+        EXPECT_EQ(decoder->lengthMs(), openSongDecoder(testing::songFormat(c.fixture).path)->lengthMs());
     }
 }
 
