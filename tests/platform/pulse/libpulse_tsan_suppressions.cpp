@@ -8,5 +8,6 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:pa_srbchannel_read\n"
            "race:pa_srbchannel_write\n"
            "race:pa_iochannel_read_with_ancil_data\n"
-           "race:pa_tagstruct_puts\n";
+           "race:pa_tagstruct_puts\n"
+           "race:pa_tagstruct_put_arbitrary\n";
 }
