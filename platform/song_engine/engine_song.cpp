@@ -121,21 +121,17 @@ int EngineSong::play(std::optional<int64_t> fromMs, std::optional<int64_t> toMs)
     return startRun(frame, toMs, Intent::Playing);
 }
 
-int EngineSong::pause() {
-    std::lock_guard<std::mutex> command(commandMutex_);
-    if (int code = settleBeforeCommand()) return code;
-    haltRun();
-    std::lock_guard<std::mutex> state(stateMutex_);
-    intent_ = Intent::Paused;
-    return DeviceOk;
-}
+int EngineSong::pause() { return halt(Intent::Paused); }
 
-int EngineSong::stop() {
+int EngineSong::stop() { return halt(Intent::Stopped); }
+
+// Pause and stop both end the stretch where it is heard; only the mode they leave differs.
+int EngineSong::halt(Intent intent) {
     std::lock_guard<std::mutex> command(commandMutex_);
     if (int code = settleBeforeCommand()) return code;
     haltRun();
     std::lock_guard<std::mutex> state(stateMutex_);
-    intent_ = Intent::Stopped;
+    intent_ = intent;
     return DeviceOk;
 }
 

@@ -94,6 +94,7 @@ private:
     };
 
     int usable() const;
+    int halt(Intent intent);
     Where where(Run& run);
     int64_t msOf(int64_t frame) const;
     int64_t frameOf(int64_t ms) const;

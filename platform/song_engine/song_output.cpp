@@ -30,22 +30,22 @@ SongOutput::SongOutput(PulseConnection& connection, pa_context* context, SongFor
 
 std::unique_ptr<SongOutput> SongOutput::start(PulseConnection& connection, pa_context* context, SongFormat format,
                                               int volume) {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, format.rate, uint8_t(format.channels)};
-    if (format.channels < 1 || format.channels > 8 || !pa_sample_spec_valid(&spec)) return nullptr;
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, format.rate, uint8_t(format.channels)};
+    if (format.channels < 1 || format.channels > 8 || !pa_sample_spec_valid(&sampleFormat)) return nullptr;
     pa_channel_map map;
     if (!pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_WAVEEX)) return nullptr;
 
     std::unique_ptr<SongOutput> out(new SongOutput(connection, context, format, volume));
-    out->stream_ = pa_stream_new(context, "song", &spec, &map);
+    out->stream_ = pa_stream_new(context, "song", &sampleFormat, &map);
     if (!out->stream_) return nullptr;
     pa_stream_set_state_callback(out->stream_, onState, out.get());
     pa_stream_set_write_callback(out->stream_, onWrite, out.get());
 
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(BufferUs, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(BufferUs, &sampleFormat));
     attr.prebuf = uint32_t(-1);
-    attr.minreq = uint32_t(pa_usec_to_bytes(RefillUs, &spec));
+    attr.minreq = uint32_t(pa_usec_to_bytes(RefillUs, &sampleFormat));
     attr.fragsize = uint32_t(-1);
     const pa_cvolume initial = volumeOf(volume, format.channels);
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
