@@ -8,6 +8,7 @@
 #include "platform/media_control_bus.h"
 #include "platform/media_device.h"
 #include "platform/mixer.h"
+#include "platform/output_devices.h"
 #include "platform/movie_facility.h"
 #include "platform/shell_folders.h"
 #include "platform/song_tags.h"
@@ -28,6 +29,7 @@ struct Platform {
     Clock* clock = nullptr;
     MediaControlBus* bus = nullptr;  // null when the desktop offers no session bus
     TagReader* tags = nullptr;       // null: songs are known by their ID3v1 title and file name
+    OutputDevices* outputs = nullptr;  // null: everything plays to the sound server's default sink
 };
 
 void installPlatform(const Platform& facilities);
@@ -45,6 +47,7 @@ inline ShellFolders& shellFolders() { return *platform().shell; }
 inline Clock& clock() { return *platform().clock; }
 inline MediaControlBus* mediaControlBus() { return platform().bus; }
 inline TagReader* tagReader() { return platform().tags; }
+inline OutputDevices* outputDevices() { return platform().outputs; }
 
 // Lives while the main loop is held by a wait for the user (`what`: "the About box", "a file
 // dialog", "a message box"): the media controls keep answering what the player is, and refuse
