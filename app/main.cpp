@@ -84,13 +84,18 @@ int main(int argc, char** argv) {
     // built while it loads instead of waiting for it.
     // One connection to the sound server for the mixer, the FLAC sounds and the songs; its thread
     // stops before they go.
+    // While nothing moves the main loop sleeps in the toolkit's wait: the threads that bring it
+    // something to do (the sound server's, a song's decoder, the media controls', the tag
+    // reader) wake it. The wake may come before the toolkit exists, or after.
+    const auto wakeLoop = &FltkToolkit::wakeFromAnyThread;
     PulseConnection pulse("Orlina Player");
     PulseSoundFacility sound(pulse);
-    PulseMixer mixer(pulse);
-    SongEngineDevice engine(pulse);
+    PulseMixer mixer(pulse, wakeLoop);
+    SongEngineDevice engine(pulse, wakeLoop);
     PulseConnection::ThreadStopper stopPulse(pulse);
     std::string busError;
     std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
+    if (bus) bus->onRequest(wakeLoop);
     // libmpv and its libraries take longer to load than the window, skin and settings take to
     // build: with a song to play they load meanwhile; without one, at the first song or movie.
     if (argc > 1 && needsMpv(argv[1])) mpv_library::startLoading();
@@ -103,9 +108,10 @@ int main(int argc, char** argv) {
     RoutingMediaDevice device(engine, mpvDevice, song_engine::songEngineTakes);
     MpvMovieFacility movie;
     X11KeyState keys;
+    fltk.watchDescriptor(keys.connectionDescriptor(), [&keys] { keys.takeArrived(); });
     XdgShellFolders shell;
     SystemClock clock;
-    BackgroundTagReader tags{CoverArtFolder(CoverArtFolder::defaultCacheFolder())};
+    BackgroundTagReader tags{CoverArtFolder(CoverArtFolder::defaultCacheFolder()), wakeLoop};
 
     Platform facilities{&fltk, &device, &sound, &movie, &mixer, &keys, &instance, &shell, &clock};
     facilities.tags = &tags;

@@ -78,6 +78,35 @@ void idlePass() {
     fitMovieToWindow();
 }
 
+// Whether anything goes on that the loop must look at in its own time: a song, FLAC file or
+// movie playing, a fade, the centring, the A-B worker, a media key held. Everything else that can
+// give a duty work (window events, timers, the keys' presses, the media controls, a newer
+// instance, the mixer, a song's end, the tags read) wakes the toolkit's wait.
+bool somethingMoves() {
+    const PlayerState& s = state();
+    if (s.musicActive && mediaDevice().sounding()) return true;
+    if (s.flacActive && soundFacility().sounding(SoundNumber)) return true;
+    if (s.movieActive && movieFacility().status(MovieNumber) > 0) return true;
+    if (s.fadeInActive || s.fadeOutActive || s.crossFadeActive || s.centerEnabled == 1) return true;
+    return sectionWorkerAlive() || keyState().needsPolling();
+}
+
+// Passes in a row that found nothing moving. The first still pass is not waited after: what
+// stopped moving just before it (a song's last sound) is taken up by the duties of one more pass.
+int stillPasses = 0;
+
+// Ends a pass: a pass without an event waits 100 ms before the next, every pass 1 ms, so that
+// the duties keep their pace while something moves. When nothing does, the loop sleeps in the
+// toolkit's wait until something happens.
+void endPass(bool idled) {
+    stillPasses = idled && !somethingMoves() ? stillPasses + 1 : 0;
+    // A wake that no source announces would still be seen this long after: a safety net only.
+    constexpr int StillWaitLimitMs = 30000;
+    if (stillPasses >= 2 && toolkit().waitForEvent(StillWaitLimitMs)) return;
+    // One sleep of both wakes the process once instead of twice.
+    clock().sleepMs(idled ? 101 : 1);
+}
+
 }  // namespace
 
 bool runPass() {
@@ -110,9 +139,7 @@ bool runPass() {
     }
     // The saves of this pass reach the file once, with the values they left.
     writePendingSettings();
-    // A pass without an event waits 100 ms before the next, every pass 1 ms: one sleep of both
-    // wakes the process once instead of twice.
-    clock().sleepMs(idled ? 101 : 1);
+    endPass(idled);
     return s.quitRequested != 1;
 }
 

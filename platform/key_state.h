@@ -12,7 +12,7 @@ enum MediaKey : int {
     VkMediaPrevTrack = 177,
 };
 
-// Contract: both calls are mandatory and made on the main thread. Each call reports what happened
+// Contract: pressed and unclaimedPresses are mandatory and made on the main thread. Each call reports what happened
 // to its key since the previous call for that key, so each key is asked through one of the two
 // only. A code that is not one of the media keys above reads as not pressed.
 class KeyState {
@@ -26,6 +26,12 @@ public:
     // a desktop's media-key daemon that grabs the key answers it with a call of the media
     // controls, which reaches the player on its own.
     virtual int unclaimedPresses(int virtualKey) = 0;
+
+    // Optional. Whether the keys must be asked again soon: a key is held down (it acts at every
+    // poll) or presses have come that were not asked for yet. False lets the loop wait for an
+    // event when nothing else moves; a backend whose presses do not wake that wait (one that can
+    // only be asked) keeps the default.
+    virtual bool needsPolling() { return true; }
 };
 
 }  // namespace orlina

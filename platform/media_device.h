@@ -32,6 +32,11 @@ public:
         return false;
     }
     virtual void dropNext(const std::string& alias) { (void)alias; }
+
+    // Optional. Whether a song of the device may be sounding now: one playing, seeking or being
+    // opened, or one that moved on into its prepared file. False lets a caller with nothing else
+    // to do wait for an event instead of polling the songs; a device that cannot tell says true.
+    virtual bool sounding() { return true; }
 };
 
 }  // namespace orlina

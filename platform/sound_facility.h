@@ -49,6 +49,14 @@ public:
         (void)sound;
         return false;
     }
+
+    // Optional. Whether the sound plays now: not paused, stopped or played out, or a file queued
+    // to follow it is still on its way. False lets a caller with nothing else to do wait for an
+    // event; a facility that cannot tell says true.
+    virtual bool sounding(int sound) {
+        (void)sound;
+        return true;
+    }
 };
 
 }  // namespace orlina

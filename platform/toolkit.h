@@ -139,6 +139,16 @@ public:
     // Events: one per call, in arrival order, never waiting.
     virtual ToolkitEvent pollEvent() = 0;
 
+    // Waits until something may have happened (a window event, a timer, a wake from another
+    // thread or a descriptor the toolkit watches) or timeoutMs has passed, and handles it;
+    // returns at once while an event waits in the queue. What woke the wait may have queued
+    // nothing: the caller then looks at its duties and waits again. Optional: a toolkit that
+    // cannot wait returns false at once, and the caller paces itself with the clock instead.
+    virtual bool waitForEvent(int timeoutMs) {
+        (void)timeoutMs;
+        return false;
+    }
+
     // Files dropped onto a window by another program (a file manager's drag and drop).
     // Optional: a toolkit that cannot take drops refuses them all and never reports one.
     // While something is dragged over one of the player's windows, and again when it is

@@ -166,7 +166,13 @@ int SdbusMediaControlBus::accept(const MediaControlRequest& request, sd_bus_erro
                                  "The player is waiting for %s to be closed; try again once it is closed.",
                                  heldBy_.c_str());
     queue_.push_back(request);
+    if (queued_) queued_();
     return 0;
+}
+
+void SdbusMediaControlBus::onRequest(std::function<void()> queued) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queued_ = std::move(queued);
 }
 
 bool SdbusMediaControlBus::poll(MediaControlRequest& request) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,10 @@ public:
     void seeked(int64_t positionUs) override;
     void holdActions(const std::string& what) override;
     void releaseActions() override;
+
+    // Called on the bus thread each time a request is queued for the main loop, so that the loop
+    // can be woken to take it.
+    void onRequest(std::function<void()> queued);
 
     // For the handlers of the bus's calls, on the bus thread: queues the request for the main
     // loop and returns 0, or, while the loop is held, fills `error` and returns its negative code.
@@ -72,6 +77,7 @@ private:
     std::vector<const char*> changed_;  // property names, each at most once
     std::vector<int64_t> seeks_;
     std::string heldBy_;  // what holds the main loop; empty when nothing does
+    std::function<void()> queued_;
 
     // Bus thread only.
     MediaControlSnapshot served_;

@@ -24,6 +24,7 @@ public:
     int sendString(const std::string& command, char* reply, size_t size) override;
     bool prepareNext(const std::string& alias, const std::string& path) override;
     void dropNext(const std::string& alias) override;
+    bool sounding() override { return engine_.sounding() || fallback_.sounding(); }
 
 private:
     struct Prepared {

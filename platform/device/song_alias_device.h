@@ -40,6 +40,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/device/device_command.h"
 #include "platform/media_device.h"
@@ -98,6 +99,20 @@ public:
             }
         }
         if (ending) ending->close();
+    }
+
+    bool sounding() override {
+        std::vector<std::shared_ptr<Song>> songs;
+        {
+            std::lock_guard<std::mutex> lock(aliasesMutex_);
+            if (carried_) return true;  // playing its prepared file until that is opened
+            for (auto& entry : aliases_) songs.push_back(entry.second);
+        }
+        for (auto& song : songs) {
+            std::string mode;
+            if (song->mode(mode) == device::DeviceOk && mode != "stopped" && mode != "paused") return true;
+        }
+        return false;
     }
 
     // Whether an alias is open here (opening included).

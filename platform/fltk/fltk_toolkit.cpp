@@ -80,11 +80,13 @@ FltkToolkit::FltkToolkit() {
     static std::string controlFace = " Liberation Sans";
     Fl::set_font(fltk::ControlFont, controlFace.c_str());
     Fl::add_system_handler(forgetMovedPositions, this);
+    watchWakes();
 }
 
 FltkToolkit::~FltkToolkit() {
     Fl::remove_system_handler(forgetMovedPositions);
     watchInstance(nullptr);
+    unwatchDescriptors();
     for (auto& [key, timer] : timers_) Fl::remove_timeout(timerFired, timer.get());
     timers_.clear();
     controls_.clear();

@@ -42,6 +42,16 @@ public:
     // May be called before the lock is taken; nullptr stops listening.
     void watchInstance(InstanceLock* lock);
 
+    // Wakes the main thread's waitForEvent from any thread, at any time, even before a toolkit
+    // exists or after it is gone (the wake is then kept for the next wait, or dropped): the
+    // backends' threads call it when they have something for the main loop. Never blocks.
+    static void wakeFromAnyThread();
+    // Watches a descriptor for reading: while it is readable, waitForEvent returns, after
+    // `readable` has run on the main thread (which must take what is there, or the wait keeps
+    // returning). For the connections of other backends, such as the media keys' own X
+    // connection. One watch a descriptor; a negative one is ignored.
+    void watchDescriptor(int fd, std::function<void()> readable);
+
     // Where the drawing at twice the size of an image's bytes lies, as {data, size}; {nullptr, 0}
     // when there is none. Asked by decodeImage on a HiDPI screen (display_scale.h); without it,
     // or for bytes it does not know, a picture is shown with its pixels doubled.
@@ -100,6 +110,7 @@ public:
     std::string listItem(int control, int index) override;
 
     ToolkitEvent pollEvent() override;
+    bool waitForEvent(int timeoutMs) override;
     void setDropFilter(DropFilter filter) override;
     std::string droppedText() override;
     void addTimer(int window, int timer, int intervalMs) override;
@@ -115,6 +126,9 @@ public:
     void closeDialogs() override;
 
 private:
+    void watchWakes();
+    void unwatchDescriptors();
+    static void descriptorReadable(int fd, void* data);
     enum class Kind { Frame, Text, Slider, Image, CheckBox, Spin, List, Progress };
 
     struct Window {
@@ -193,6 +207,8 @@ private:
     InstanceLock* instance_ = nullptr;
     // The lock's thread writes a byte here after queueing a message; FLTK watches the other end.
     int instanceWake_[2] = {-1, -1};
+    // The descriptors of watchDescriptor, with what runs when each is readable.
+    std::map<int, std::unique_ptr<std::function<void()>>> watched_;
     std::mutex inboxMutex_;
     std::vector<std::string> inbox_;
     unsigned gtkCall_ = 0;  // a call queued in GTK's loop for the inbox, not yet run

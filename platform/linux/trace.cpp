@@ -139,15 +139,29 @@ public:
 
     ToolkitEvent pollEvent() override {
         // Every pass of a loop begins with one poll: the time from one to the next is how long
-        // the pass before took, its sleep included. A long one is a window that froze.
+        // the pass before took, its sleep included and its wait for an event left out. A long
+        // one is a window that froze.
         const auto now = std::chrono::steady_clock::now();
         if (lastPoll_)
-            log_.line("pass " + n(std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastPoll_).count()));
+            log_.line("pass " +
+                      n(std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastPoll_ - waited_).count()));
         lastPoll_ = now;
+        waited_ = {};
         ToolkitEvent e = t_.pollEvent();
         if (e.code != 0) log_.line("event " + n(e.code) + " " + n(e.object) + " " + n(e.type));
         if (e.code == DropEvent) log_.line("drop " + n(e.object) + " " + traceText(t_.droppedText()));
         return e;
+    }
+    // A wait that lasted is a still time, not a frozen window: its own line says how long.
+    bool waitForEvent(int timeoutMs) override {
+        const auto start = std::chrono::steady_clock::now();
+        const bool waited = t_.waitForEvent(timeoutMs);
+        if (waited) {
+            const auto lasted = std::chrono::steady_clock::now() - start;
+            waited_ += lasted;
+            log_.line("wait " + n(std::chrono::duration_cast<std::chrono::milliseconds>(lasted).count()));
+        }
+        return waited;
     }
     void setDropFilter(DropFilter filter) override { t_.setDropFilter(std::move(filter)); }
     std::string droppedText() override { return t_.droppedText(); }
@@ -192,6 +206,7 @@ private:
     TraceLog& log_;
     std::map<uint64_t, int> imageNumbers_;
     std::optional<std::chrono::steady_clock::time_point> lastPoll_;
+    std::chrono::steady_clock::duration waited_{};  // in waitForEvent since the last poll
 };
 
 }  // namespace

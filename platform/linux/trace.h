@@ -34,6 +34,8 @@ public:
     // Logged as "prepare ..." lines, apart from the "device ..." lines of the commands.
     bool prepareNext(const std::string& alias, const std::string& path) override;
     void dropNext(const std::string& alias) override;
+    // Asked by the loop at the end of its passes: not traced.
+    bool sounding() override { return inner_.sounding(); }
 
 private:
     MediaDevice& inner_;

@@ -139,6 +139,28 @@ int X11KeyState::takePresses(unsigned code) {
     return presses;
 }
 
+int X11KeyState::connectionDescriptor() const { return display_ && xiOpcode_ >= 0 ? ConnectionNumber(display_) : -1; }
+
+void X11KeyState::takeArrived() {
+    if (!display_ || xiOpcode_ < 0) return;
+    drainRawEvents();
+    drained_ = std::chrono::steady_clock::now();
+}
+
+bool X11KeyState::needsPolling() {
+    if (!display_) return false;
+    // Without XInput2 a press is seen only while the key is down: the keymap must be read often.
+    if (xiOpcode_ < 0) return true;
+    // Events a round trip of ours read along with its reply wait in Xlib's queue, where the
+    // connection's descriptor no longer shows them.
+    if (XEventsQueued(display_, QueuedAlready) > 0) return true;
+    for (int key : {VkVolumeMute, VkVolumeDown, VkVolumeUp, VkMediaNextTrack, VkMediaPrevTrack}) {
+        const unsigned code = keycode(keysymForVirtualKey(key));
+        if (code != 0 && (down_.count(code) || pressesSince_.count(code))) return true;
+    }
+    return false;
+}
+
 bool X11KeyState::pressed(int virtualKey) {
     if (!display_) return false;
     unsigned long sym = keysymForVirtualKey(virtualKey);

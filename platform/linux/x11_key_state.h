@@ -23,7 +23,13 @@ public:
     ~X11KeyState() override;
     bool pressed(int virtualKey) override;
     int unclaimedPresses(int virtualKey) override;
+    bool needsPolling() override;
     bool listening() const { return xiOpcode_ >= 0; }
+    // The X connection the raw presses arrive on, for the main loop's wait to watch; -1 without.
+    int connectionDescriptor() const;
+    // Takes what has arrived on the connection (to be called when it is readable), so that the
+    // presses are counted and the connection no longer reads as readable.
+    void takeArrived();
 
 private:
     void drainRawEvents();

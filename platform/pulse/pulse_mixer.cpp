@@ -24,7 +24,8 @@ PulseMixer::PulseMixer() : owned_(std::make_unique<PulseConnection>("Orlina Play
     connection_.subscribe({[this](pa_context* c) { follow(c); }, [this](const std::string&) { forget(); }});
 }
 
-PulseMixer::PulseMixer(PulseConnection& shared) : connection_(shared) {
+PulseMixer::PulseMixer(PulseConnection& shared, std::function<void()> changed)
+    : changed_(std::move(changed)), connection_(shared) {
     connection_.subscribe({[this](pa_context* c) { follow(c); }, [this](const std::string&) { forget(); }});
 }
 
@@ -62,9 +63,13 @@ void PulseMixer::refresh(pa_context* context) {
     if (pa_operation* op = pa_context_get_server_info(context, onServerInfo, this)) pa_operation_unref(op);
 }
 
+void PulseMixer::keep(uint32_t raw) {
+    if (cached_.exchange(raw) != raw && changed_) changed_();
+}
+
 void PulseMixer::forget() {
     haveSink_ = false;
-    cached_ = 0;
+    keep(0);
 }
 
 void PulseMixer::onEvent(pa_context* c, pa_subscription_event_type_t, uint32_t, void* self) {
@@ -92,7 +97,7 @@ void PulseMixer::onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void
     me.sinkName_ = info->name;
     me.sinkVolume_ = info->volume;
     me.haveSink_ = true;
-    me.cached_ = rawFromPulse(pa_cvolume_max(&info->volume));
+    me.keep(rawFromPulse(pa_cvolume_max(&info->volume)));
 }
 
 }  // namespace orlina

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,8 @@ public:
     // On a connection of its own, or on the player's shared one (which must outlive it, its
     // thread stopped before the mixer goes).
     PulseMixer();
-    explicit PulseMixer(PulseConnection& shared);
+    // changed, when given, is called on the connection's thread whenever the volume read changes.
+    explicit PulseMixer(PulseConnection& shared, std::function<void()> changed = {});
     ~PulseMixer() override;
 
     uint32_t getVolume() override;
@@ -43,7 +45,11 @@ private:
     static void onServerInfo(pa_context* c, const pa_server_info* info, void* self);
     static void onSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self);
 
+    // Stores a new reading, telling `changed_` when it differs (mainloop lock held).
+    void keep(uint32_t raw);
+
     std::atomic<uint32_t> cached_{0};
+    const std::function<void()> changed_;
     // The default sink as last seen; mainloop lock held.
     std::string sinkName_;
     pa_cvolume sinkVolume_{};

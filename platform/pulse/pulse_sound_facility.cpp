@@ -148,6 +148,14 @@ void PulseSoundFacility::setPosition(int sound, int64_t value, SoundUnit unit) {
     startSegment(*s, std::clamp<int64_t>(frame, 0, length), s->run);
 }
 
+bool PulseSoundFacility::sounding(int sound) {
+    PulseConnection::Lock lock(connection_);
+    Sound* s = find(sound);
+    if (!s || s->run != Run::Playing) return false;
+    // A follow-on not yet taken by the caller, or one still decoding, keeps the sound going.
+    return !atEnd(*s) || s->followedOn || s->queued || s->decoding != 0;
+}
+
 bool PulseSoundFacility::exists(int sound) {
     PulseConnection::Lock lock(connection_);
     return find(sound) != nullptr;

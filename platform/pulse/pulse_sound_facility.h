@@ -48,6 +48,7 @@ public:
     bool queueNext(int sound, const std::string& path) override;
     void dropNext(int sound) override;
     bool takeFollowOn(int sound) override;
+    bool sounding(int sound) override;
 
     // What became of a file queued to follow, for the diagnostic trace: decoded (it then
     // follows, unless it was dropped meanwhile), turned down on its header alone (another

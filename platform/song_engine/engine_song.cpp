@@ -39,7 +39,8 @@ double factorOf(int64_t speed) {
 
 }  // namespace
 
-EngineSong::EngineSong(PulseConnection& connection) : connection_(connection) {}
+EngineSong::EngineSong(PulseConnection& connection, const std::function<void()>* soundOver)
+    : connection_(connection), soundOver_(soundOver) {}
 
 EngineSong::~EngineSong() { close(); }
 
@@ -469,6 +470,13 @@ void EngineSong::feed(Run& run, SongDecoder* decoder, unsigned generation) {
     }
     if (!decoder) run.output->finish();
     run.fed = true;
+    if (decoder || !soundOver_ || !*soundOver_) return;
+    bool heard;
+    {
+        PulseConnection::Lock lock(connection_);
+        heard = run.output->drained();
+    }
+    if (heard) (*soundOver_)();
 }
 
 // Called with commandMutex_ held: a song that played out is halted at its end, and one that moved

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,7 +38,9 @@ class SongOutput;
 
 class EngineSong {
 public:
-    explicit EngineSong(PulseConnection& connection);
+    // soundOver, when it holds a function, is called on the song's decoding thread once the last
+    // sound of a stretch has been heard (the song then reads "stopped"); it must outlive the song.
+    explicit EngineSong(PulseConnection& connection, const std::function<void()>* soundOver = nullptr);
     ~EngineSong();
     EngineSong(const EngineSong&) = delete;
     EngineSong& operator=(const EngineSong&) = delete;
@@ -108,6 +111,7 @@ private:
     void forgetNext();
 
     PulseConnection& connection_;
+    const std::function<void()>* soundOver_;
     std::mutex commandMutex_;  // one command at a time
     std::mutex stateMutex_;    // the fields below, and the run's marks
     Phase phase_ = Phase::Opening;

@@ -7,8 +7,10 @@ SongEngineDevice::SongEngineDevice()
       connection_(*owned_),
       songs_([this] { return std::make_shared<song_engine::EngineSong>(connection_); }) {}
 
-SongEngineDevice::SongEngineDevice(PulseConnection& shared)
-    : connection_(shared), songs_([this] { return std::make_shared<song_engine::EngineSong>(connection_); }) {}
+SongEngineDevice::SongEngineDevice(PulseConnection& shared, std::function<void()> soundOver)
+    : connection_(shared), soundOver_(std::move(soundOver)), songs_([this] {
+          return std::make_shared<song_engine::EngineSong>(connection_, &soundOver_);
+      }) {}
 
 // The songs' streams need the connection: they go first (the members after it go before it).
 SongEngineDevice::~SongEngineDevice() = default;

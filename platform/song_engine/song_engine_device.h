@@ -17,7 +17,9 @@ public:
     // On a connection of its own, or on the player's shared one (which must outlive it, its
     // thread stopped before the device goes).
     SongEngineDevice();
-    explicit SongEngineDevice(PulseConnection& shared);
+    // soundOver, when given, is called on a song's decoding thread once a song or section has
+    // been heard to its end: the loop that polls the songs' modes may be woken by it.
+    explicit SongEngineDevice(PulseConnection& shared, std::function<void()> soundOver = {});
     ~SongEngineDevice() override;
     int sendString(const std::string& command, char* reply, size_t size) override {
         return songs_.sendString(command, reply, size);
@@ -26,10 +28,12 @@ public:
         return songs_.prepareNext(alias, path);
     }
     void dropNext(const std::string& alias) override { songs_.dropNext(alias); }
+    bool sounding() override { return songs_.sounding(); }
 
 private:
     std::unique_ptr<PulseConnection> owned_;  // first: the songs' streams go before it
     PulseConnection& connection_;
+    const std::function<void()> soundOver_;  // before the songs, which call it
     SongAliasDevice<song_engine::EngineSong> songs_;
 };
 

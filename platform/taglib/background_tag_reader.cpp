@@ -4,8 +4,8 @@
 
 namespace orlina {
 
-BackgroundTagReader::BackgroundTagReader(CoverArtFolder covers)
-    : covers_(std::move(covers)), worker_([this] { work(); }) {}
+BackgroundTagReader::BackgroundTagReader(CoverArtFolder covers, std::function<void()> answered)
+    : covers_(std::move(covers)), answered_(std::move(answered)), worker_([this] { work(); }) {}
 
 BackgroundTagReader::~BackgroundTagReader() {
     {
@@ -36,7 +36,9 @@ bool BackgroundTagReader::take(std::string& path, SongTags& tags) {
 
 void BackgroundTagReader::answerIfStillAsked(Answer answer) {
     // A newer ask came while this one was read: its answer is the one wanted.
-    if (!waiting_) answer_ = std::move(answer);
+    if (waiting_) return;
+    answer_ = std::move(answer);
+    if (answered_) answered_();
 }
 
 void BackgroundTagReader::work() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ namespace orlina {
 
 class BackgroundTagReader : public TagReader {
 public:
-    explicit BackgroundTagReader(CoverArtFolder covers);
+    // answered, when given, is called on the worker each time an answer is ready to be taken.
+    explicit BackgroundTagReader(CoverArtFolder covers, std::function<void()> answered = {});
     // Waits for a read under way to end.
     ~BackgroundTagReader() override;
     BackgroundTagReader(const BackgroundTagReader&) = delete;
@@ -38,6 +40,7 @@ private:
     void answerIfStillAsked(Answer answer);
 
     CoverArtFolder covers_;  // the worker's only
+    const std::function<void()> answered_;
     std::mutex mutex_;
     std::condition_variable asked_;
     std::optional<std::string> waiting_;  // asked, not yet taken by the worker

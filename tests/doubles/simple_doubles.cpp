@@ -111,6 +111,13 @@ void MediaDeviceDouble::dropNext(const std::string& alias) {
     preparations.push_back("drop " + alias);
 }
 
+bool MediaDeviceDouble::sounding() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [name, alias] : aliases)
+        if (alias.mode == "playing") return true;
+    return false;
+}
+
 std::vector<std::string> MediaDeviceDouble::takeCommands() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> out;

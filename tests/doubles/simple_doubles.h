@@ -34,6 +34,8 @@ public:
     std::vector<std::string> preparations;
     bool prepareNext(const std::string& alias, const std::string& path) override;
     void dropNext(const std::string& alias) override;
+    // From the model: an alias whose mode is "playing".
+    bool sounding() override;
     std::vector<std::string> takeCommands();
     // Lets the song under alias MP3_1 reach its end as the device would report it.
     void finishSong(const std::string& alias = "MP3_1");
@@ -115,6 +117,8 @@ public:
     std::multiset<int> pressedOnce;  // each press reported once, counted by unclaimedPresses
     bool pressed(int virtualKey) override;
     int unclaimedPresses(int virtualKey) override;
+    // A key held, or a press not yet asked for.
+    bool needsPolling() override { return !held.empty() || !pressedOnce.empty(); }
 };
 
 class InstanceLockDouble : public InstanceLock {

@@ -79,6 +79,10 @@ public:
     std::string lastDrop;
     int active = 0;
     bool failOpen = false;
+    // Off: the toolkit cannot wait, as the interface's default. On: each wait is recorded (its
+    // timeout) and returns at once, as if something had happened.
+    bool canWait = false;
+    std::vector<int> waits;
 
     // Helpers for tests.
     void queueControlEvent(int control, int type = 0) { events.push_back({13100, control, type}); }
@@ -144,6 +148,11 @@ public:
     std::string listItem(int control, int index) override;
 
     ToolkitEvent pollEvent() override;
+    bool waitForEvent(int timeoutMs) override {
+        if (!canWait) return false;
+        waits.push_back(timeoutMs);
+        return true;
+    }
     void setDropFilter(DropFilter filter) override { dropFilter = std::move(filter); }
     std::string droppedText() override { return lastDrop; }
     void addTimer(int window, int timer, int intervalMs) override;

@@ -19,6 +19,7 @@ public:
         return router_.prepareNext(alias, path);
     }
     void dropNext(const std::string& alias) override { router_.dropNext(alias); }
+    bool sounding() override { return router_.sounding(); }
 
 private:
     SongEngineDevice engine_;

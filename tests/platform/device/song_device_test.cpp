@@ -236,6 +236,7 @@ TEST_P(TimedFormat, EndOfSongReadsStoppedOnlyAfterItsLastSound) {
         ASSERT_EQ(open(song->path), 0);
         ASSERT_EQ(send("play MP3_1 from 3400"), 0);
         ASSERT_EQ(modeOncePlayedOut(), "stopped");
+        EXPECT_FALSE(device->sounding()) << "a song played out sounds no more";
         // Reported too early, the rest of the song would still reach the sink now.
         double after = rms(recordSink(0.3));
         EXPECT_LT(after, 100) << "still sounding when the song read stopped";
@@ -263,8 +264,10 @@ protected:
 
 TEST_P(SongDevice, PositionFollowsTheClockAndPauseFreezesIt) {
     ASSERT_EQ(open(deviceSongs().mp3), 0);
+    EXPECT_FALSE(device->sounding()) << "an opened song stands still";
     ASSERT_EQ(send("play MP3_1"), 0);
     EXPECT_EQ(mode(), "playing");
+    EXPECT_TRUE(device->sounding());
     std::this_thread::sleep_for(300ms);
     auto start = std::chrono::steady_clock::now();
     int64_t first = position();
@@ -275,6 +278,7 @@ TEST_P(SongDevice, PositionFollowsTheClockAndPauseFreezesIt) {
 
     ASSERT_EQ(send("pause MP3_1"), 0);
     EXPECT_EQ(mode(), "paused");
+    EXPECT_FALSE(device->sounding());
     int64_t paused = position();
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(position(), paused);
