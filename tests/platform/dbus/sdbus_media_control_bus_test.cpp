@@ -3,6 +3,8 @@
 #include "platform/dbus/sdbus_media_control_bus.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <systemd/sd-bus.h>
 
 #include <chrono>
@@ -197,6 +199,9 @@ TEST_F(SdbusMediaControlBusTest, MetadataIsValidUtf8AndNamesTheFileByAnAsciiUri)
 }
 
 TEST_F(SdbusMediaControlBusTest, CallsAndPropertyWritesAreQueuedInOrder) {
+    // Each queued request is told (on the bus thread), so that a sleeping main loop wakes to it.
+    std::atomic<int> told{0};
+    bus->onRequest([&told] { ++told; });
     bus->publish(playing());
     busctl({"call", Name, Path, Player, "Next"});
     busctl({"call", Name, Path, Player, "PlayPause"});
@@ -225,6 +230,7 @@ TEST_F(SdbusMediaControlBusTest, CallsAndPropertyWritesAreQueuedInOrder) {
     EXPECT_EQ(requests[7].kind, Kind::SetLoopStatus);
     EXPECT_EQ(requests[7].loop, LoopStatus::Track);
     EXPECT_EQ(requests[8].kind, Kind::Quit) << "Raise queues nothing: the player cannot raise its window";
+    EXPECT_EQ(told.load(), 9);
 }
 
 TEST_F(SdbusMediaControlBusTest, RefusesWhatThePlayerCannotDo) {

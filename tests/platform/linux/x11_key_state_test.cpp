@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -50,6 +51,43 @@ TEST(X11KeyState, MediaKeyPressedSinceThePreviousPollCountsOnce) {
     EXPECT_FALSE(keys.pressed(VkVolumeMute));
     EXPECT_TRUE(keys.pressed(VkMediaNextTrack));
     EXPECT_FALSE(keys.pressed(1));
+}
+
+// A loop that sleeps watches the keys' connection: a press makes it readable, taking what arrived
+// counts the press and leaves it quiet, and the keys ask to be polled until the press is asked
+// for and while a key is held.
+TEST(X11KeyState, APressMakesTheConnectionReadableAndAsksForAPoll) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (Xvfb through tests/harness.sh)";
+    X11KeyState keys;
+    ASSERT_TRUE(keys.listening()) << "XInput2 raw events are not available on the X server";
+    const int fd = keys.connectionDescriptor();
+    ASSERT_GE(fd, 0);
+    auto readable = [fd](int ms) {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, ms) == 1;
+    };
+    keys.takeArrived();
+    EXPECT_FALSE(keys.needsPolling()) << "nothing held, nothing pressed";
+    EXPECT_FALSE(readable(200));
+
+    sendKey("XF86AudioNext");
+    ASSERT_TRUE(readable(5000)) << "the press never reached the connection";
+    keys.takeArrived();
+    EXPECT_FALSE(readable(0)) << "what arrived was taken";
+    EXPECT_TRUE(keys.needsPolling()) << "a press not yet asked for";
+    EXPECT_EQ(keys.unclaimedPresses(VkMediaNextTrack), 1);
+    EXPECT_FALSE(keys.needsPolling());
+
+    ASSERT_EQ(std::system("xdotool keydown XF86AudioRaiseVolume"), 0);
+    ASSERT_TRUE(readable(5000));
+    keys.takeArrived();
+    EXPECT_TRUE(keys.pressed(VkVolumeUp));
+    EXPECT_TRUE(keys.needsPolling()) << "a held key acts at every poll";
+    ASSERT_EQ(std::system("xdotool keyup XF86AudioRaiseVolume"), 0);
+    ASSERT_TRUE(readable(5000));
+    keys.takeArrived();
+    EXPECT_FALSE(keys.pressed(VkVolumeUp));
+    EXPECT_FALSE(keys.needsPolling());
 }
 
 // A key held down reads as pressed at every poll, and no longer once it is let go.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -61,6 +62,28 @@ TEST_F(PulseMixerTest, ChangesMadeOutsideShowUpInGetVolume) {
         EXPECT_TRUE(waitUntil([&] { return slider(mixer.getVolume()) == want; }))
             << percent << " read as raw " << mixer.getVolume();
     }
+}
+
+// What wakes a main loop that sleeps: a change of the volume read, and nothing else.
+TEST_F(PulseMixerTest, AChangeMadeOutsideIsToldAndOtherSinkEventsAreNot) {
+    std::atomic<int> told{0};
+    PulseConnection connection("mixer test");
+    PulseMixer mixer(connection, [&told] { ++told; });
+    PulseConnection::ThreadStopper stopper(connection);
+    ASSERT_TRUE(waitUntil([&] { return mixer.getVolume() == 65535; })) << mixer.getVolume();
+    const int atStart = told.load();
+    EXPECT_GE(atStart, 1) << "the first reading is a change";
+
+    ASSERT_EQ(testing::run("pactl set-sink-volume @DEFAULT_SINK@ 40%"), 0);
+    EXPECT_TRUE(waitUntil([&] { return told.load() == atStart + 1; })) << told.load();
+    EXPECT_EQ(slider(mixer.getVolume()), 40u);
+
+    // Muting changes the sink, not its volume; the player's own write is not news to it.
+    ASSERT_EQ(testing::run("pactl set-sink-mute @DEFAULT_SINK@ 1 && pactl set-sink-mute @DEFAULT_SINK@ 0"), 0);
+    ASSERT_EQ(mixer.setVolume(70 * 655), 0);
+    EXPECT_TRUE(waitUntil([] { return sinkPercent() == "70%"; })) << sinkPercent();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(told.load(), atStart + 1);
 }
 
 TEST_F(PulseMixerTest, WritesReachTheSinkAndReadBackAsWritten) {

@@ -89,14 +89,18 @@ protected:
 
 TEST_F(PulseSoundFacilityTest, PlaysTheTonePauseSilencesItAndResumeBringsItBack) {
     ASSERT_TRUE(sounds.load(1, tone));
+    EXPECT_FALSE(sounds.sounding(1)) << "a sound loaded stands still";
     playAndSettle();
+    EXPECT_TRUE(sounds.sounding(1));
     const auto playing = testing::recordSink(0.4);
     EXPECT_NEAR(testing::rms(playing), kFullRms, kFullRms * 0.2);
     EXPECT_NEAR(testing::toneFrequency(playing), 440, 10);
 
     sounds.pause(1);
+    EXPECT_FALSE(sounds.sounding(1));
     EXPECT_LT(levelAfterSettling(), kSilentRms);
     sounds.resume(1);
+    EXPECT_TRUE(sounds.sounding(1));
     EXPECT_NEAR(levelAfterSettling(), kFullRms, kFullRms * 0.2);
 
     // A pause that comes while the new stream is still being set up holds as well.
@@ -247,6 +251,7 @@ TEST_F(PulseSoundFacilityTest, ASoundPlayedToItsEndFallsSilentAtItsLength) {
     ASSERT_TRUE(sounds.load(1, shortTone));
     sounds.play(1);
     ASSERT_TRUE(waitUntil([&] { return sounds.position(1, SoundUnit::Frames) == sounds.length(1); }));
+    EXPECT_FALSE(sounds.sounding(1)) << "a sound played out sounds no more";
     EXPECT_LT(levelAfterSettling(), kSilentRms);
     EXPECT_EQ(sounds.position(1, SoundUnit::Frames), sounds.length(1));
     sounds.resume(1);  // nothing left to play
@@ -424,6 +429,7 @@ TEST_F(PulseSoundFacilityTest, NumbersWithoutASoundAnswerMinusOneAndIgnoreComman
     sounds.setVolume(2, 50);
     sounds.setPosition(2, 100, SoundUnit::Frames);
     EXPECT_FALSE(sounds.exists(2));
+    EXPECT_FALSE(sounds.sounding(2));
 
     ASSERT_TRUE(sounds.load(1, tone));
     ASSERT_TRUE(sounds.load(3, tone));

@@ -3,6 +3,8 @@
 // ID3v1 tags; then the cover art kept in a bounded cache folder, and the reader's worker.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -383,7 +385,9 @@ TEST(BackgroundTagReader, AnswersTheLatestAskWithTheCoverKept) {
                       "lame --quiet --id3v2-only --tt Second --ta Ann --ti cover.png tone.wav second.mp3";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 
-    BackgroundTagReader reader{CoverArtFolder(dir / "cache")};
+    // Each answer is told as it becomes ready, so that a sleeping main loop comes to take it.
+    std::atomic<int> told{0};
+    BackgroundTagReader reader{CoverArtFolder(dir / "cache"), [&told] { ++told; }};
     std::string path;
     SongTags tags;
     reader.ask(dir / "first.mp3");
@@ -399,9 +403,12 @@ TEST(BackgroundTagReader, AnswersTheLatestAskWithTheCoverKept) {
     EXPECT_EQ(readFile(tags.coverArtPath), cover);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(reader.take(path, tags)) << "each answer once; none for the overtaken ask";
+    EXPECT_GE(told.load(), answers);
 
+    const int toldBefore = told.load();
     reader.ask(dir / "missing.mp3");
     ASSERT_TRUE(waitForAnswer(reader, path, tags));
+    EXPECT_EQ(told.load(), toldBefore + 1);
     EXPECT_EQ(path, dir / "missing.mp3");
     EXPECT_EQ(tags, SongTags{});
 }
