@@ -12,11 +12,13 @@
 #include "assets/skin_data.h"
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/device/routing_media_device.h"
+#include "platform/mpv/mpv_audio_device.h"
 #include "platform/mpv/mpv_library.h"
 #include "platform/mpv/mpv_media_device.h"
 #include "platform/mpv/mpv_movie_facility.h"
 #include "platform/platform.h"
 #include "platform/pulse/pulse_mixer.h"
+#include "platform/pulse/pulse_output_devices.h"
 #include "platform/pulse/pulse_sound_facility.h"
 #include "platform/song_engine/song_engine_device.h"
 #include "platform/song_engine/song_sniffer.h"
@@ -82,13 +84,16 @@ int main(int argc, char** argv) {
     // These start threads of their own. A thread cannot start while libmpv's load holds the
     // dynamic linker's lock, so they come before it, and the window, skin and settings are then
     // built while it loads instead of waiting for it.
-    // One connection to the sound server for the mixer, the FLAC sounds and the songs; its thread
-    // stops before they go.
+    // One connection to the sound server for the mixer, the FLAC sounds, the songs and the choice
+    // of output; its thread stops before they go. libmpv's players open their sound where the
+    // others play.
     PulseConnection pulse("Orlina Player");
     PulseSoundFacility sound(pulse);
     PulseMixer mixer(pulse);
     SongEngineDevice engine(pulse);
+    PulseOutputDevices outputs(pulse);
     PulseConnection::ThreadStopper stopPulse(pulse);
+    setMpvPlaybackSink([&pulse] { return pulse.playbackSink(); });
     std::string busError;
     std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
     // libmpv and its libraries take longer to load than the window, skin and settings take to
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
 
     Platform facilities{&fltk, &device, &sound, &movie, &mixer, &keys, &instance, &shell, &clock};
     facilities.tags = &tags;
+    facilities.outputs = &outputs;
     if (bus) {
         facilities.bus = bus.get();
     } else {

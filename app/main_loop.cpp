@@ -4,6 +4,7 @@
 #include "app/file_drop.h"
 #include "app/media_controls.h"
 #include "app/next_song.h"
+#include "app/output_choice.h"
 #include "app/player.h"
 #include "app/track_loader.h"
 #include "core/controls.h"
@@ -92,6 +93,7 @@ bool runPass() {
     watchWindowPosition();
     pollMediaKeys();
     mediaControlsDuty();
+    applyOutputChoice();
     nextSongStep();
     autoNextStep();
     repeatStep();

@@ -8,6 +8,7 @@
 #include "app/file_drop.h"
 #include "app/load_dialog.h"
 #include "app/main_loop.h"
+#include "app/output_choice.h"
 #include "app/track_loader.h"
 #include "core/controls.h"
 #include "core/limits.h"
@@ -166,6 +167,7 @@ bool startUp(const std::string& commandLineArgument) {
     s.stepSeconds = 1;
     readOrCreateSettings();
     loadOptions();
+    applyOutputChoice();
     if (s.windowX < MinStoredWindowX) {
         s.windowX = DefaultWindowX;
         s.windowY = DefaultWindowY;
