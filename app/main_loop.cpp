@@ -5,7 +5,6 @@
 #include "app/media_controls.h"
 #include "app/next_song.h"
 #include "app/options_menu.h"
-#include "app/output_choice.h"
 #include "app/player.h"
 #include "app/track_loader.h"
 #include "core/controls.h"
@@ -94,7 +93,6 @@ bool runPass() {
     watchWindowPosition();
     pollMediaKeys();
     mediaControlsDuty();
-    applyOutputChoice();
     nextSongStep();
     autoNextStep();
     repeatStep();

@@ -1,25 +1,14 @@
 #include "app/output_choice.h"
 
-#include <cstdint>
-#include <optional>
-
 #include "core/player_options.h"
 #include "platform/platform.h"
 
 namespace orlina {
 
-namespace {
-
-std::optional<uint64_t> appliedRevision;  // main thread only
-
-}  // namespace
-
-void applyOutputChoice() {
+void applyStoredOutputChoice() {
     OutputDevices* outputs = outputDevices();
-    if (!outputs || appliedRevision == options().revision) return;
-    appliedRevision = options().revision;
-    // Choosing the sink already chosen changes nothing, so any option's change may pass it on.
-    outputs->choose(options().outputSink);
+    // The outputs start at the system default: only another choice needs handing on.
+    if (outputs && !options().outputSink.empty()) outputs->choose(options().outputSink);
 }
 
 }  // namespace orlina

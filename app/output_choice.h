@@ -1,10 +1,10 @@
 // The output device the listener chose (the option `outputSink`), handed to the sound server's
-// outputs at start-up and again whenever the options change.
+// outputs once the options are read, before anything plays. A choice made later in the options
+// menu reaches them from the menu itself.
 #pragma once
 
 namespace orlina {
 
-// A main-loop duty; also called once the options are read, before anything plays.
-void applyOutputChoice();
+void applyStoredOutputChoice();
 
 }  // namespace orlina

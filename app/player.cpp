@@ -175,7 +175,7 @@ bool startUp(const std::string& commandLineArgument) {
     s.stepSeconds = 1;
     readOrCreateSettings();
     loadOptions();
-    applyOutputChoice();
+    applyStoredOutputChoice();
     if (s.windowX < MinStoredWindowX) {
         s.windowX = DefaultWindowX;
         s.windowY = DefaultWindowY;
