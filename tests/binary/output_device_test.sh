@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The output device kept in the options file, with a second null sink "other" that comes and goes
-# as a USB DAC does: songs of the song engine, FLAC files and WMA songs on libmpv play there and
-# nowhere else, and the system volume shows that sink's volume. Pulled out while a song plays,
-# the song goes on at the default sink at once, and the system volume follows it there; plugged
-# in again, the playing song moves back and the next one plays there too. A sink kept in the file
-# that is missing at start plays to the default until it comes.
+# as a USB DAC does: songs of the song engine, FLAC files, and WMA songs and movies on libmpv
+# play there and nowhere else, and the system volume shows that sink's volume. Pulled out while
+# a song plays, the song goes on at the default sink at once, and the system volume follows it
+# there; plugged in again, the playing song moves back and the next one plays there too. A sink
+# kept in the file that is missing at start plays to the default until it comes.
 # Usage (inside tests/harness.sh): output_device_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
@@ -56,6 +56,7 @@ make_song "$music/a.wav" 440 40
 make_song "$music/d.wav" 550 40
 make_song "$music/b.flac" 660 40
 make_song "$music/c.wma" 880 40
+make_movie "$music/clip.avi" 320x240 8 770 || die "ffmpeg could not make clip.avi"
 write_settings 100 0 "$music/"
 printf 'output_sink=other\n' >"$XDG_CONFIG_HOME/DI3Vavadi/options"
 plug_in
@@ -73,6 +74,11 @@ choose_file "Choose File" "$music/c.wma" || die "the load dialog did not show"
 check "the WMA song plays" wait_since_mark "device play MP3_1" 15
 sleep 0.5
 plays_at other 880 "a WMA song on libmpv"
+close_player
+start_player "$music/clip.avi"
+wait_window '(320X240)' 5 >/dev/null || die "no movie window titled (320X240)"
+sleep 1
+plays_at other 770 "a movie"
 close_player
 start_player "$music/a.wav"
 check "the song plays" wait_trace "device play MP3_1" 5
