@@ -3,6 +3,7 @@
 // backends share one connection, as in the player: FLAC sounds, the song engine, libmpv and the
 // mixer. What plays is recorded at both sinks' monitors.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "platform/song_engine/song_engine_device.h"
 #include "tests/fixtures/audio_fixtures.h"
 #include "tests/fixtures/device_songs.h"
+#include "tests/fixtures/private_pulse_server.h"
 #include "tests/fixtures/sink_probe.h"
 
 namespace orlina {
@@ -295,6 +297,35 @@ TEST_F(PulseOutputDevicesTest, TheMixerFollowsTheSinkThePlayerPlaysTo) {
     EXPECT_TRUE(waitUntil([&] { return slider() == 25; })) << slider();
     b.outputs.choose("");
     EXPECT_TRUE(waitUntil([&] { return slider() == 100; })) << slider();
+}
+
+// Without a server a choice returns at once and waits for one; a server that goes leaves the
+// default until another one lists the sink.
+TEST(PulseOutputDevicesWithoutServer, AChoiceIsAppliedOnceAServerListsItsSink) {
+    ASSERT_TRUE(requireTool("pulseaudio"));
+    const std::string folder = fixtureDir() + "/private-pulse";
+    ASSERT_EQ(run("mkdir -p -m 700 '" + folder + "'"), 0);
+    setenv("PULSE_SERVER", ("unix:" + folder + "/native").c_str(), 1);
+    {
+        PulseConnection pulse("Orlina output test");
+        PulseOutputDevices outputs(pulse);
+        PulseConnection::ThreadStopper stopPulse(pulse);
+        const auto before = std::chrono::steady_clock::now();
+        outputs.choose("privatesink");
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
+        EXPECT_TRUE(outputs.sinks().empty());
+        EXPECT_EQ(pulse.playbackSink(), "");
+        {
+            PrivatePulseServer server(folder);
+            ASSERT_TRUE(waitUntil([&] { return server.answers(); }, 5s)) << "the private server did not start";
+            // The connection tries again every 2 seconds.
+            EXPECT_TRUE(waitUntil([&] { return pulse.playbackSink() == "privatesink"; }, 5s));
+            EXPECT_EQ(outputs.sinks().size(), 1u);
+        }
+        EXPECT_TRUE(waitUntil([&] { return pulse.playbackSink().empty(); }));
+        EXPECT_TRUE(outputs.sinks().empty());
+    }
+    unsetenv("PULSE_SERVER");
 }
 
 }  // namespace
