@@ -12,11 +12,13 @@
 #include "assets/skin_data.h"
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/device/routing_media_device.h"
+#include "platform/mpv/mpv_audio_device.h"
 #include "platform/mpv/mpv_library.h"
 #include "platform/mpv/mpv_media_device.h"
 #include "platform/mpv/mpv_movie_facility.h"
 #include "platform/platform.h"
 #include "platform/pulse/pulse_mixer.h"
+#include "platform/pulse/pulse_output_devices.h"
 #include "platform/pulse/pulse_sound_facility.h"
 #include "platform/song_engine/song_engine_device.h"
 #include "platform/song_engine/song_sniffer.h"
@@ -82,8 +84,9 @@ int main(int argc, char** argv) {
     // These start threads of their own. A thread cannot start while libmpv's load holds the
     // dynamic linker's lock, so they come before it, and the window, skin and settings are then
     // built while it loads instead of waiting for it.
-    // One connection to the sound server for the mixer, the FLAC sounds and the songs; its thread
-    // stops before they go.
+    // One connection to the sound server for the mixer, the FLAC sounds, the songs and the choice
+    // of output; its thread stops before they go. libmpv's players open their sound where the
+    // others play.
     // While nothing moves the main loop sleeps in the toolkit's wait: the threads that bring it
     // something to do (the sound server's, a song's decoder, the media controls', the tag
     // reader) wake it. The wake may come before the toolkit exists, or after.
@@ -92,7 +95,9 @@ int main(int argc, char** argv) {
     PulseSoundFacility sound(pulse);
     PulseMixer mixer(pulse, wakeLoop);
     SongEngineDevice engine(pulse, wakeLoop);
+    PulseOutputDevices outputs(pulse);
     PulseConnection::ThreadStopper stopPulse(pulse);
+    setMpvPlaybackSink([&pulse] { return pulse.playbackSink(); });
     std::string busError;
     std::unique_ptr<SdbusMediaControlBus> bus = SdbusMediaControlBus::connect(busError);
     if (bus) bus->onRequest(wakeLoop);
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
 
     Platform facilities{&fltk, &device, &sound, &movie, &mixer, &keys, &instance, &shell, &clock};
     facilities.tags = &tags;
+    facilities.outputs = &outputs;
     if (bus) {
         facilities.bus = bus.get();
     } else {

@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstring>
 
+#include "platform/mpv/mpv_audio_device.h"
+
 namespace orlina::mpvplayer {
 
 namespace {
@@ -120,6 +122,7 @@ Player createPlayer(uint64_t window, bool mpegProgramStream) {
         // The GPU output first; a machine without a usable GPU (Xvfb) falls back to plain X11.
         mpv_set_option_string(h, "vo", "gpu,x11");
         mpv_set_option_string(h, "ao", "pulse,null");
+        mpv_set_option_string(h, "audio-device", mpvAudioDevice().c_str());
         // Only contexts that draw into an X11 window: the console ones (DRM) leave mpv 0.35 with
         // a closed descriptor after they fail, and the next player cannot read its file.
         mpv_set_option_string(h, "gpu-context", "x11egl");

@@ -13,6 +13,7 @@
 
 #include "platform/device/device_command.h"
 #include "platform/device/song_alias_device.h"
+#include "platform/mpv/mpv_audio_device.h"
 
 namespace orlina::device {
 
@@ -120,6 +121,7 @@ int MpvSong::open(const std::string& path) {
     mpv_handle* handle = mpv_create();
     if (handle == nullptr) return fail(ErrorDevice);
     for (const auto& option : Options) mpv_set_option_string(handle, option[0], option[1]);
+    mpv_set_option_string(handle, "audio-device", mpvAudioDevice().c_str());
     if (mpv_initialize(handle) < 0) {
         mpv_terminate_destroy(handle);
         return fail(ErrorDevice);

@@ -8,9 +8,8 @@
 
 namespace orlina {
 
-PulseConnection::PulseConnection(const char* clientName, Hooks hooks, std::chrono::milliseconds retryEvery)
+PulseConnection::PulseConnection(const char* clientName, std::chrono::milliseconds retryEvery)
     : clientName_(clientName), retryEvery_(retryEvery) {
-    if (hooks.ready || hooks.lost) hooks_.push_back(std::move(hooks));
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return;
     pa_threaded_mainloop_set_name(loop_, "orlina-pulse");
@@ -49,7 +48,44 @@ PulseConnection::Lock::~Lock() {
 void PulseConnection::subscribe(Hooks hooks) {
     Lock lock(*this);
     hooks_.push_back(std::move(hooks));
-    if (pa_context* ready = context(); ready && hooks_.back().ready) hooks_.back().ready(ready);
+    pa_context* ready = context();
+    if (!ready) return;
+    if (hooks_.back().events != PA_SUBSCRIPTION_MASK_NULL) subscribeEvents(ready);
+    if (hooks_.back().ready) hooks_.back().ready(ready);
+}
+
+void PulseConnection::subscribeEvents(pa_context* context) {
+    unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
+    for (const auto& hooks : hooks_) mask |= hooks.events;
+    pa_context_set_subscribe_callback(context, onEvent, this);
+    if (pa_operation* op = pa_context_subscribe(context, pa_subscription_mask_t(mask), nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
+void PulseConnection::onEvent(pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self) {
+    auto& me = *static_cast<PulseConnection*>(self);
+    const auto facility = unsigned(type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK);
+    for (const auto& hooks : me.hooks_) {
+        if (hooks.event && (unsigned(hooks.events) & (1u << facility))) hooks.event(c, type, index);
+    }
+}
+
+std::string PulseConnection::playbackSink() const {
+    std::lock_guard<std::mutex> lock(sinkMutex_);
+    return playbackSink_;
+}
+
+void PulseConnection::setPlaybackSink(const std::string& sinkName) {
+    {
+        std::lock_guard<std::mutex> lock(sinkMutex_);
+        if (playbackSink_ == sinkName) return;
+        playbackSink_ = sinkName;
+    }
+    pa_context* ready = context();
+    if (!ready) return;
+    for (const auto& hooks : hooks_) {
+        if (hooks.playbackSinkChanged) hooks.playbackSinkChanged(ready);
+    }
 }
 
 void PulseConnection::stopThread() {
@@ -123,6 +159,7 @@ void PulseConnection::onState(pa_context* c, void* self) {
     auto& me = *static_cast<PulseConnection*>(self);
     switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
+            me.subscribeEvents(c);
             for (const auto& hooks : me.hooks_) {
                 if (hooks.ready) hooks.ready(c);
             }

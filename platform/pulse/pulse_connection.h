@@ -5,13 +5,18 @@
 // One connection can serve several users (the player's mixer, FLAC sounds and songs): each
 // subscribes its hooks. A shared connection outlives its users, and its thread is stopped
 // (stopThread) before they go, so that no callback reaches a user that is gone.
+//
+// It also carries the sink its users play to (playbackSink): every stream they start goes there,
+// and the mixer follows it. The output devices set it; empty means the server's default sink.
 #pragma once
 
 #include <pulse/context.h>
+#include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,10 +28,15 @@ public:
         // Both run in the mainloop thread with the lock held.
         std::function<void(pa_context*)> ready;       // the context is ready (again)
         std::function<void(const std::string&)> lost;  // no server: could not connect, or it went away
+        // The server's change events of the kinds in `events`. A context has one subscription,
+        // so the connection holds it for all its users.
+        pa_subscription_mask_t events = PA_SUBSCRIPTION_MASK_NULL;
+        std::function<void(pa_context*, pa_subscription_event_type_t, uint32_t index)> event;
+        // The playback sink was changed (lock held, context ready).
+        std::function<void(pa_context*)> playbackSinkChanged;
     };
 
-    PulseConnection(const char* clientName, Hooks hooks = {},
-                    std::chrono::milliseconds retryEvery = std::chrono::seconds(2));
+    explicit PulseConnection(const char* clientName, std::chrono::milliseconds retryEvery = std::chrono::seconds(2));
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
@@ -75,8 +85,15 @@ public:
     // Gives a connection attempt in progress up to `limit` to finish, then answers like context().
     pa_context* awaitReady(std::chrono::milliseconds limit);
 
+    // The sink new streams are connected to; empty: the server's default. Any thread, no lock.
+    std::string playbackSink() const;
+    // With the lock held; tells every user's playbackSinkChanged when the name differs.
+    void setPlaybackSink(const std::string& sinkName);
+
 private:
     void connect();
+    void subscribeEvents(pa_context* context);
+    static void onEvent(pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self);
     void scheduleRetry();
     static void onState(pa_context* c, void* self);
     static void onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
@@ -88,6 +105,8 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_time_event* retry_ = nullptr;
+    mutable std::mutex sinkMutex_;  // playbackSink is read by threads that hold no mainloop lock
+    std::string playbackSink_;
 };
 
 }  // namespace orlina

@@ -21,12 +21,29 @@ uint32_t PulseMixer::rawFromPulse(pa_volume_t volume) {
 }
 
 PulseMixer::PulseMixer() : owned_(std::make_unique<PulseConnection>("Orlina Player mixer")), connection_(*owned_) {
-    connection_.subscribe({[this](pa_context* c) { follow(c); }, [this](const std::string&) { forget(); }});
+    subscribe();
 }
 
 PulseMixer::PulseMixer(PulseConnection& shared, std::function<void()> changed)
     : changed_(std::move(changed)), connection_(shared) {
-    connection_.subscribe({[this](pa_context* c) { follow(c); }, [this](const std::string&) { forget(); }});
+    subscribe();
+}
+
+void PulseMixer::subscribe() {
+    PulseConnection::Hooks hooks;
+    hooks.ready = [this](pa_context* c) {
+        pending_ = 0;  // the questions to a context before were dropped with it
+        refresh(c);
+    };
+    hooks.lost = [this](const std::string&) {
+        pending_ = 0;
+        forget();
+    };
+    // Changes are rare: any sink or server change reads the followed sink again.
+    hooks.events = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+    hooks.event = [this](pa_context* c, pa_subscription_event_type_t, uint32_t) { refresh(c); };
+    hooks.playbackSinkChanged = [this](pa_context* c) { refresh(c); };
+    connection_.subscribe(std::move(hooks));
 }
 
 PulseMixer::~PulseMixer() {
@@ -52,15 +69,17 @@ int PulseMixer::setVolume(uint32_t raw) {
     return 0;
 }
 
-void PulseMixer::follow(pa_context* context) {
-    pa_context_set_subscribe_callback(context, onEvent, this);
-    const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
-    if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr)) pa_operation_unref(op);
-    refresh(context);
+void PulseMixer::refresh(pa_context* context) {
+    // The default sink is asked for every time: it is where the playback sink falls back to.
+    if (pa_operation* op = pa_context_get_server_info(context, onServerInfo, this)) pa_operation_unref(op);
 }
 
-void PulseMixer::refresh(pa_context* context) {
-    if (pa_operation* op = pa_context_get_server_info(context, onServerInfo, this)) pa_operation_unref(op);
+void PulseMixer::ask(pa_context* context, const std::string& sinkName) {
+    asked_ = sinkName;
+    pa_operation* op = pa_context_get_sink_info_by_name(context, sinkName.c_str(), onSinkInfo, this);
+    if (!op) return;
+    ++pending_;
+    pa_operation_unref(op);
 }
 
 void PulseMixer::keep(uint32_t raw) {
@@ -72,28 +91,35 @@ void PulseMixer::forget() {
     keep(0);
 }
 
-void PulseMixer::onEvent(pa_context* c, pa_subscription_event_type_t, uint32_t, void* self) {
-    // Changes are rare: any sink or server change reads the default sink again.
-    static_cast<PulseMixer*>(self)->refresh(c);
-}
-
 void PulseMixer::onServerInfo(pa_context* c, const pa_server_info* info, void* self) {
     auto& me = *static_cast<PulseMixer*>(self);
-    if (!info || !info->default_sink_name) {
+    me.defaultSink_ = info && info->default_sink_name ? info->default_sink_name : "";
+    const std::string playback = me.connection_.playbackSink();
+    if (!playback.empty()) {
+        me.ask(c, playback);
+    } else if (!me.defaultSink_.empty()) {
+        me.ask(c, me.defaultSink_);
+    } else {
         me.forget();
-        return;
     }
-    if (pa_operation* op = pa_context_get_sink_info_by_name(c, info->default_sink_name, onSinkInfo, self))
-        pa_operation_unref(op);
 }
 
-void PulseMixer::onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
+void PulseMixer::onSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self) {
     auto& me = *static_cast<PulseMixer*>(self);
-    if (eol < 0) {
-        me.forget();  // the sink went away between the two questions
+    // The server answers in the order it was asked, each question ending with eol != 0. Only the
+    // answer to the last question counts: the followed sink may have changed since the others.
+    if (eol != 0) {
+        if (me.pending_ > 0) --me.pending_;
+        if (eol > 0 || me.pending_ > 0) return;
+        // The sink went away since it was named: the playback sink falls back to the default.
+        if (!me.defaultSink_.empty() && me.asked_ != me.defaultSink_) {
+            me.ask(c, me.defaultSink_);
+        } else {
+            me.forget();
+        }
         return;
     }
-    if (eol > 0 || !info) return;
+    if (!info || me.pending_ != 1) return;
     me.sinkName_ = info->name;
     me.sinkVolume_ = info->volume;
     me.haveSink_ = true;

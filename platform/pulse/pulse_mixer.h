@@ -1,11 +1,12 @@
-// The speakers' volume: the PulseAudio default sink's volume, in the raw range 0..65535.
+// The speakers' volume: the volume of the sink the player plays to (its connection's playback
+// sink, else the PulseAudio default sink), in the raw range 0..65535.
 //
 // Raw values and PulseAudio volumes are proportional (raw 65535 ~ PA_VOLUME_NORM), except that
 // the top step, from 65500 on, is exactly PA_VOLUME_NORM: a written 65500 is full volume and
 // reads back as 65535. Volumes above PA_VOLUME_NORM read as 65535.
 //
-// Nothing here waits for the server: a mainloop thread follows the default sink and keeps its
-// volume at hand, and writes are sent without waiting for an answer.
+// Nothing here waits for the server: a mainloop thread follows that sink and keeps its volume at
+// hand, and writes are sent without waiting for an answer.
 #pragma once
 
 #include <pulse/introspect.h>
@@ -38,10 +39,10 @@ public:
     static uint32_t rawFromPulse(pa_volume_t volume);
 
 private:
-    void follow(pa_context* context);
+    void subscribe();
     void refresh(pa_context* context);
+    void ask(pa_context* context, const std::string& sinkName);
     void forget();
-    static void onEvent(pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self);
     static void onServerInfo(pa_context* c, const pa_server_info* info, void* self);
     static void onSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self);
 
@@ -50,7 +51,11 @@ private:
 
     std::atomic<uint32_t> cached_{0};
     const std::function<void()> changed_;
-    // The default sink as last seen; mainloop lock held.
+    // Mainloop lock held: the sink asked for last (answers about any other are stale), the
+    // default sink as last seen, and the sink followed with its volume.
+    std::string asked_;
+    int pending_ = 0;  // questions about a sink not yet answered
+    std::string defaultSink_;
     std::string sinkName_;
     pa_cvolume sinkVolume_{};
     bool haveSink_ = false;

@@ -36,11 +36,12 @@ PulseSoundFacility::PulseSoundFacility(PulseConnection* shared)
     : owned_(shared ? nullptr : std::make_unique<PulseConnection>("Orlina Player")),
       connection_(shared ? *shared : *owned_),
       ahead_([this](DecodeAhead::Result result) { nextDecoded(std::move(result)); }) {
-    connection_.subscribe({[this](pa_context* context) { soundAgain(context); },
-                           [](const std::string& why) {
-                               warnOnce(warnedNoServer, "orlina: no sound server (%s): FLAC files play silently\n",
-                                        why);
-                           }});
+    PulseConnection::Hooks hooks;
+    hooks.ready = [this](pa_context* context) { soundAgain(context); };
+    hooks.lost = [](const std::string& why) {
+        warnOnce(warnedNoServer, "orlina: no sound server (%s): FLAC files play silently\n", why);
+    };
+    connection_.subscribe(std::move(hooks));
 }
 
 PulseSoundFacility::~PulseSoundFacility() {
@@ -326,7 +327,8 @@ void PulseSoundFacility::soundAgain(pa_context* context) {
 }
 
 void PulseSoundFacility::openStream(Sound& s, pa_context* context) {
-    s.output = PulseSoundOutput::start(context, *s.audio, s.segmentStart, s.run == Run::Paused, s.volume);
+    s.output = PulseSoundOutput::start(context, connection_.playbackSink(), *s.audio, s.segmentStart,
+                                       s.run == Run::Paused, s.volume);
     // A new stretch of the sound keeps the queued file after it, one that came late too.
     if (s.output && s.queued) s.queuedLate = !s.output->follow(*s.queued);
     if (!s.output) {

@@ -63,8 +63,9 @@ PulseSoundOutput::PulseSoundOutput(pa_context* context, const DecodedAudio& audi
       volume_(volume),
       startedCorked_(corked) {}
 
-std::unique_ptr<PulseSoundOutput> PulseSoundOutput::start(pa_context* context, const DecodedAudio& audio,
-                                                          int64_t firstFrame, bool corked, int volume) {
+std::unique_ptr<PulseSoundOutput> PulseSoundOutput::start(pa_context* context, const std::string& sink,
+                                                          const DecodedAudio& audio, int64_t firstFrame, bool corked,
+                                                          int volume) {
     if (audio.channels < 1 || audio.channels > 8) return nullptr;
     const pa_sample_spec spec{formatOf(audio), audio.rate, uint8_t(audio.channels)};
     const pa_channel_map map = channelMapOf(audio.channels);
@@ -86,7 +87,9 @@ std::unique_ptr<PulseSoundOutput> PulseSoundOutput::start(pa_context* context, c
     const pa_cvolume initial = volumeOf(volume, audio.channels);
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                          PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : 0));
-    if (pa_stream_connect_playback(out->stream_, nullptr, &attr, flags, &initial, nullptr) < 0) return nullptr;
+    if (pa_stream_connect_playback(out->stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags, &initial,
+                                   nullptr) < 0)
+        return nullptr;
     return out;
 }
 

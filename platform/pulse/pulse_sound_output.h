@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/pulse/flac_decoder.h"
@@ -17,9 +18,11 @@ namespace orlina {
 
 class PulseSoundOutput {
 public:
-    // Null when the server refuses a stream of this kind. `audio` must outlive the output.
-    static std::unique_ptr<PulseSoundOutput> start(pa_context* context, const DecodedAudio& audio, int64_t firstFrame,
-                                                   bool corked, int volume);
+    // Null when the server refuses a stream of this kind. `audio` must outlive the output. An
+    // empty sink name is the server's default sink.
+    static std::unique_ptr<PulseSoundOutput> start(pa_context* context, const std::string& sink,
+                                                   const DecodedAudio& audio, int64_t firstFrame, bool corked,
+                                                   int volume);
     ~PulseSoundOutput();
     PulseSoundOutput(const PulseSoundOutput&) = delete;
     PulseSoundOutput& operator=(const PulseSoundOutput&) = delete;

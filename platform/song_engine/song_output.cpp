@@ -5,6 +5,7 @@
 #include <pulse/volume.h>
 
 #include <algorithm>
+#include <string>
 
 namespace orlina::song_engine {
 
@@ -50,7 +51,10 @@ std::unique_ptr<SongOutput> SongOutput::start(PulseConnection& connection, pa_co
     const pa_cvolume initial = volumeOf(volume, format.channels);
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                          PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(out->stream_, nullptr, &attr, flags, &initial, nullptr) < 0) return nullptr;
+    const std::string sink = connection.playbackSink();
+    if (pa_stream_connect_playback(out->stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags, &initial,
+                                   nullptr) < 0)
+        return nullptr;
     return out;
 }
 

@@ -22,7 +22,8 @@ namespace orlina::song_engine {
 
 class SongOutput {
 public:
-    // Null when the server refuses a stream of this kind. volume is 0..1000 (cubic).
+    // Null when the server refuses a stream of this kind. volume is 0..1000 (cubic). It plays to
+    // the connection's playback sink.
     static std::unique_ptr<SongOutput> start(PulseConnection& connection, pa_context* context, SongFormat format,
                                              int volume);
     ~SongOutput();

@@ -155,13 +155,14 @@ geometry() {
         /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
-# Records what the null sink plays for SECONDS into FILE (16-bit stereo at 44.1 kHz).
-record_sink() {
-    local secs=$1 file=$2
+# Records what the null sink (or the sink named) plays for SECONDS into FILE (16-bit stereo at
+# 44.1 kHz).
+record_sink() {  # record_sink SECONDS FILE [SINK]
+    local secs=$1 file=$2 sink=${3:-nullsink}
     local bytes=$((secs * 44100 * 4))
     # parec learns from a broken pipe that head has all it needs, and says so: not worth showing.
     # A recording that came out short is the test's failure, never a silence.
-    parec -d nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=20 2>/dev/null \
+    parec -d "$sink.monitor" --format=s16le --rate=44100 --channels=2 --raw --latency-msec=20 2>/dev/null \
         | head -c "$bytes" >"$file"
     [ "$(stat -c %s "$file")" -eq "$bytes" ] || die "recording the sink gave $(stat -c %s "$file") of $bytes bytes"
 }

@@ -1,10 +1,7 @@
 // The mixer against the test PulseAudio server's default sink (tests/harness.sh), and against
 // no server at all.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +11,7 @@
 
 #include "platform/pulse/pulse_mixer.h"
 #include "tests/fixtures/audio_fixtures.h"
+#include "tests/fixtures/private_pulse_server.h"
 #include "tests/fixtures/sink_probe.h"
 
 namespace orlina {
@@ -120,35 +118,6 @@ TEST(PulseMixerScale, TopStepIsFullVolumeAndTheRestIsProportional) {
     EXPECT_EQ(PulseMixer::rawFromPulse(uint32_t(PA_VOLUME_NORM * 0.4)), 26214u);  // pactl's 40% shows 40
 }
 
-// A second PulseAudio server of the test's own on a socket of its own, stopped by its pid.
-class PrivateServer {
-public:
-    explicit PrivateServer(const std::string& folder) : socket_(folder + "/native") {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-            setenv("HOME", folder.c_str(), 1);
-            const std::string unixModule = "module-native-protocol-unix auth-anonymous=1 socket=" + socket_;
-            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
-                   "--system=no", "--disallow-exit", "-L", "module-null-sink sink_name=privatesink rate=44100", "-L",
-                   unixModule.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~PrivateServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool answers() const {
-        return testing::run("PULSE_SERVER=unix:" + socket_ + " pactl info >/dev/null 2>&1") == 0;
-    }
-
-private:
-    std::string socket_;
-    pid_t pid_ = -1;
-};
-
 TEST(PulseMixerWithoutServer, AnswersAtOnceAndPicksUpAServerThatComesBack) {
     ASSERT_TRUE(testing::requireTool("pulseaudio"));
     const std::string folder = testing::fixtureDir() + "/private-pulse";
@@ -160,7 +129,7 @@ TEST(PulseMixerWithoutServer, AnswersAtOnceAndPicksUpAServerThatComesBack) {
         EXPECT_NE(mixer.setVolume(65500), 0);
         EXPECT_EQ(mixer.getVolume(), 0u);
 
-        PrivateServer server(folder);
+        testing::PrivatePulseServer server(folder);
         ASSERT_TRUE(waitUntil([&] { return server.answers(); }, 5s)) << "the private PulseAudio server did not start";
         // The mixer tries again every 2 seconds.
         EXPECT_TRUE(waitUntil([&] { return mixer.getVolume() == 65535; }, 5s)) << mixer.getVolume();
