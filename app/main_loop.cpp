@@ -5,6 +5,7 @@
 #include "app/media_controls.h"
 #include "app/next_song.h"
 #include "app/player.h"
+#include "app/song_notification.h"
 #include "app/track_loader.h"
 #include "core/controls.h"
 #include "core/player_state.h"
@@ -92,6 +93,7 @@ bool runPass() {
     watchWindowPosition();
     pollMediaKeys();
     mediaControlsDuty();
+    songNotificationDuty();
     nextSongStep();
     autoNextStep();
     repeatStep();
