@@ -24,6 +24,7 @@
 #include "playback/media_channel.h"
 #include "playback/movie_mode.h"
 #include "playlist/playlist.h"
+#include "settings/options_file.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"
 #include "ui/format_badge.h"
@@ -164,6 +165,7 @@ bool startUp(const std::string& commandLineArgument) {
     s.musicActive = 0;
     s.stepSeconds = 1;
     readOrCreateSettings();
+    loadOptions();
     if (s.windowX < MinStoredWindowX) {
         s.windowX = DefaultWindowX;
         s.windowY = DefaultWindowY;
