@@ -1,6 +1,7 @@
 // The notification on a song change, on the doubles: one for each song that starts to play,
 // described by its tags once they have come, none while the option is off, none for the same
 // song again, none for movies.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,8 +24,7 @@ protected:
 
     void SetUp() override {
         PlayerFixture::SetUp();
-        options() = PlayerOptions{};
-        options().notifyOnSongChange = true;
+        chooseInOptionsFile(true);
         Platform more = orlina::platform();
         more.notifier = &notifier;
         more.tags = &tags;
@@ -44,6 +44,11 @@ protected:
         passes(1);
         options() = PlayerOptions{};
         PlayerFixture::TearDown();
+    }
+    // The options file the player reads at start-up.
+    void chooseInOptionsFile(bool notify) {
+        std::filesystem::create_directories(root / "config" / "DI3Vavadi");
+        std::ofstream(root / "config" / "DI3Vavadi" / "options") << "notify=" << (notify ? 1 : 0) << "\n";
     }
     // Long enough for a description to settle: a second of idle passes.
     void settle() { passes(10); }
@@ -86,13 +91,13 @@ TEST_F(SongNotification, EachSongThatStartsIsAnnouncedOnceWithItsTags) {
 }
 
 TEST_F(SongNotification, NoneWhileTheOptionIsOffAndTheSongPlayingWhenItIsTurnedOn) {
-    options().notifyOnSongChange = false;
+    chooseInOptionsFile(false);
     startWithSong("a.mp3");
     settle();
     nextTrackKey();
     settle();
     EXPECT_TRUE(notifier.notices.empty());
-    options().notifyOnSongChange = true;
+    options().notifyOnSongChange = true;  // as the menu sets it
     ++options().revision;
     settle();
     EXPECT_EQ(notifier.notices, std::vector<SongNotice>{noticeFor(playing())});
