@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The notification on a song change, from the real player on a session bus of the test's own,
 # shown by a notification server of ours that records every call it gets. Without the options
-# file nothing is sent. With `notify=1` each song that starts is announced once, by the title
+# file nothing is sent; turned on in the menu, the song playing is announced and the options
+# file holds `notify=1`. Started again with it, each song that starts is announced once, by the title
 # and artists of its tags and its cover art as kept in the cache folder (an MP3 with an ID3v2
 # tag and a picture, an Ogg file with two artists, a FLAC file in FLAC mode, a WAVE file by its
 # name), and every notification replaces the one before. Stopping and playing the same song
@@ -83,10 +84,21 @@ open_uri "$music/ogg/evening.ogg"
 check "the second song plays" wait_status Playing
 sleep 1.5
 check "without the options file no notification is sent (calls: $(calls_on_bus))" test "$(calls_on_bus)" = 0
-closes_cleanly "without the options file"
 
-# With the option on.
-printf 'notify=1\n' >"$XDG_CONFIG_HOME/DI3Vavadi/options"
+# The option turned on in the menu, opened on a frame spot (right of the song volume slider),
+# with the keys: its last row. The song playing is announced at once.
+mark_trace
+click 430 100 3
+check "a right click on the frame opens the menu" wait_since_mark "menu 0 " 3
+xdotool key Up Return
+check "Notify on song change is chosen" wait_since_mark "menu chosen 11 Notify on song change" 3
+check "the options file holds notify=1" grep -qx "notify=1" "$XDG_CONFIG_HOME/DI3Vavadi/options"
+check "the song playing when it is turned on is announced" wait_notifies 1
+expect 1 "turned on" summary "Evening Tone"
+closes_cleanly "after turning it on"
+
+# Started again with the option on, as the options file keeps it.
+: >"$CALLS"
 start_player "$music/mp3/morning.mp3"
 check "the first song is announced" wait_notifies 1
 expect 1 "MP3" summary "Morning & Tone"
