@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     facilities.outputs = &outputs;
     if (bus) {
         facilities.bus = bus.get();
+        facilities.notifier = bus.get();
     } else {
         std::fprintf(stderr, "orlina-player: %s; the player runs without the desktop's media controls.\n",
                      busError.c_str());

@@ -6,6 +6,7 @@
 #include "app/next_song.h"
 #include "app/options_menu.h"
 #include "app/player.h"
+#include "app/song_notification.h"
 #include "app/track_loader.h"
 #include "core/controls.h"
 #include "core/player_state.h"
@@ -80,7 +81,8 @@ void idlePass() {
 }
 
 // Whether anything goes on that the loop must look at in its own time: a song, FLAC file or
-// movie playing, a fade, the centring, the A-B worker, a media key held. Everything else that can
+// movie playing, a fade, the centring, the A-B worker, a media key held, a song's notice waiting
+// for its tags. Everything else that can
 // give a duty work (window events, timers, the keys' presses, the media controls, a newer
 // instance, the mixer, a song's end, the tags read) wakes the toolkit's wait.
 bool somethingMoves() {
@@ -89,7 +91,7 @@ bool somethingMoves() {
     if (s.flacActive && soundFacility().sounding(SoundNumber)) return true;
     if (s.movieActive && movieFacility().status(MovieNumber) > 0) return true;
     if (s.fadeInActive || s.fadeOutActive || s.crossFadeActive || s.centerEnabled == 1) return true;
-    return sectionWorkerAlive() || keyState().needsPolling();
+    return sectionWorkerAlive() || songNotificationWaiting() || keyState().needsPolling();
 }
 
 // Passes in a row that found nothing moving. The first still pass is not waited after: what
@@ -122,6 +124,7 @@ bool runPass() {
     watchWindowPosition();
     pollMediaKeys();
     mediaControlsDuty();
+    songNotificationDuty();
     nextSongStep();
     autoNextStep();
     repeatStep();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/desktop_notifier.h"
 #include "platform/instance_lock.h"
 #include "platform/key_state.h"
 #include "platform/media_control_bus.h"
@@ -30,6 +31,7 @@ struct Platform {
     MediaControlBus* bus = nullptr;  // null when the desktop offers no session bus
     TagReader* tags = nullptr;       // null: songs are known by their ID3v1 title and file name
     OutputDevices* outputs = nullptr;  // null: everything plays to the sound server's default sink
+    DesktopNotifier* notifier = nullptr;  // null: song changes are not announced
 };
 
 void installPlatform(const Platform& facilities);
@@ -48,6 +50,7 @@ inline Clock& clock() { return *platform().clock; }
 inline MediaControlBus* mediaControlBus() { return platform().bus; }
 inline TagReader* tagReader() { return platform().tags; }
 inline OutputDevices* outputDevices() { return platform().outputs; }
+inline DesktopNotifier* desktopNotifier() { return platform().notifier; }
 
 // Lives while the main loop is held by a wait for the user (`what`: "the About box", "a file
 // dialog", "a message box"): the media controls keep answering what the player is, and refuse

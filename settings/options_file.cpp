@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -144,6 +145,10 @@ std::string valueOf(const std::string& key) {
     return std::to_string(r.positionMs);
 }
 
+bool isNameKey(const std::string& key) {
+    return key == KeyOutputSink || key == KeyResumeFile || key == KeyResumeFolder;
+}
+
 bool isResumeKey(const std::string& key) {
     return key == KeyResumeFile || key == KeyResumeFolder || key == KeyResumePosition;
 }
@@ -193,37 +198,30 @@ std::string temporaryName(int attempt) {
 }
 
 std::string encodeFile() {
-    std::vector<std::string> written;
-    auto wasWritten = [&](const std::string& key) {
-        for (const auto& k : written)
-            if (k == key) return true;
-        return false;
-    };
-    std::string bytes;
-    auto writeKey = [&](const std::string& key) {
-        written.push_back(key);
-        const std::string value = valueOf(key);
-        if (isResumeKey(key) && value.empty()) return;
-        bytes += key + "=" + value + "\n";
-    };
     // A resume record that cannot be written is left out whole: a song without its position
     // would open at a wrong place.
     const ResumeRecord& r = resumeRecord();
-    const bool resumeWritable = writable(r.file) && writable(r.folder);
+    const bool resumeWritable = !r.file.empty() && writable(r.file) && writable(r.folder);
+    std::vector<std::string> done;
+    auto isDone = [&](const std::string& key) { return std::find(done.begin(), done.end(), key) != done.end(); };
+    std::string bytes;
+    // Each key of ours once, where it first stood. A sink name that cannot be one line is
+    // written as the default, which is what the next start will have.
+    auto writeKey = [&](const std::string& key) {
+        if (isDone(key)) return;
+        done.push_back(key);
+        if (isResumeKey(key) && !resumeWritable) return;
+        std::string value = valueOf(key);
+        if (!writable(value)) value.clear();
+        bytes += key + "=" + value + "\n";
+    };
     for (const KeptLine& line : keptLines) {
-        if (line.key.empty()) {
+        if (line.key.empty())
             bytes += line.text + "\n";
-        } else if (!wasWritten(line.key)) {
-            if (isResumeKey(line.key) && !resumeWritable) continue;
+        else
             writeKey(line.key);
-        }
     }
-    for (const char* key : KnownKeys) {
-        if (wasWritten(key)) continue;
-        if (isResumeKey(key) && !resumeWritable) continue;
-        if (std::string(key) == KeyOutputSink && !writable(options().outputSink)) continue;
-        writeKey(key);
-    }
+    for (const char* key : KnownKeys) writeKey(key);
     return bytes;
 }
 
@@ -259,9 +257,9 @@ void loadOptions() {
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
         if (end == std::string::npos) end = bytes.size();
-        std::string text = bytes.substr(start, end - start);
+        // A line of someone else's is written back byte for byte, a CR before its LF included.
+        const std::string text = bytes.substr(start, end - start);
         start = end + 1;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
 
         const size_t equals = text.find('=');
         const std::string key = equals == std::string::npos ? std::string() : trimmed(text.substr(0, equals));
@@ -270,7 +268,11 @@ void loadOptions() {
             continue;
         }
         keptLines.push_back({key, {}});
-        const std::string value = trimmed(text.substr(equals + 1));
+        // A name (of a sink, a song, a folder) may hold spaces at its ends: only the CR of a
+        // CR LF line end is dropped. The other values are read without the spaces around them.
+        std::string value = text.substr(equals + 1);
+        if (!value.empty() && value.back() == '\r') value.pop_back();
+        if (!isNameKey(key)) value = trimmed(value);
         if (applyValue(key, value)) continue;
         restoreDefault(key);
         notUnderstood += (notUnderstood.empty() ? "" : ", ") + key;

@@ -81,6 +81,7 @@ SdbusMediaControlBus::~SdbusMediaControlBus() {
         wake();
         thread_.join();
     }
+    notifications_.abandon();
     sd_bus_slot_unref(nameSlot_);
     sd_bus_slot_unref(playerSlot_);
     sd_bus_slot_unref(rootSlot_);
@@ -138,10 +139,12 @@ void SdbusMediaControlBus::serve() {
 void SdbusMediaControlBus::emitPending() {
     std::vector<const char*> changed;
     std::vector<int64_t> seeks;
+    std::optional<SongNotice> notice;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         changed.swap(changed_);
         seeks.swap(seeks_);
+        notice.swap(notice_);
         // The signal carries the values the getters give: those of the newest snapshot.
         served_ = latest_;
     }
@@ -155,6 +158,7 @@ void SdbusMediaControlBus::emitPending() {
         int r = sd_bus_emit_signal(bus_, MprisObjectPath, MprisPlayerInterface, "Seeked", "x", position);
         if (r < 0 && r != -ENOTCONN) lose(r);
     }
+    if (notice) notifications_.send(bus_, *notice);
 }
 
 int SdbusMediaControlBus::accept(const MediaControlRequest& request, sd_bus_error* error) {
@@ -221,6 +225,15 @@ void SdbusMediaControlBus::publish(const MediaControlSnapshot& snapshot) {
         latest_ = snapshot;
     }
     if (changes) wake();
+}
+
+void SdbusMediaControlBus::notify(const SongNotice& notice) {
+    if (lost_.load()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        notice_ = notice;
+    }
+    wake();
 }
 
 void SdbusMediaControlBus::seeked(int64_t positionUs) {

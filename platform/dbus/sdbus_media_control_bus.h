@@ -8,6 +8,9 @@
 // reads are answered from a copy of the latest snapshot taken before each message, so that one
 // GetAll never mixes two snapshots. While the loop is held, actions are refused with
 // org.mpris.MediaPlayer2.orlina.Error.Busy instead of being queued.
+//
+// The same thread sends the song notifications over the same connection: the main thread hands
+// over the newest one, and the bus thread passes it to the notification sender.
 #pragma once
 
 #include <atomic>
@@ -15,19 +18,22 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <systemd/sd-bus.h>
 
+#include "platform/dbus/notification_sender.h"
+#include "platform/desktop_notifier.h"
 #include "platform/media_control_bus.h"
 
 namespace orlina {
 
 constexpr const char* MprisBusyError = "org.mpris.MediaPlayer2.orlina.Error.Busy";
 
-class SdbusMediaControlBus : public MediaControlBus {
+class SdbusMediaControlBus : public MediaControlBus, public DesktopNotifier {
 public:
     // Connects to the session bus, asks for the player's name and starts serving; null, with the
     // reason in `error`, when there is no session bus.
@@ -41,6 +47,7 @@ public:
     void seeked(int64_t positionUs) override;
     void holdActions(const std::string& what) override;
     void releaseActions() override;
+    void notify(const SongNotice& notice) override;
 
     // Called on the bus thread each time a request is queued for the main loop, so that the loop
     // can be woken to take it.
@@ -78,9 +85,11 @@ private:
     std::vector<int64_t> seeks_;
     std::string heldBy_;  // what holds the main loop; empty when nothing does
     std::function<void()> queued_;
+    std::optional<SongNotice> notice_;  // not yet handed to the sender
 
     // Bus thread only.
     MediaControlSnapshot served_;
+    NotificationSender notifications_;
 };
 
 }  // namespace orlina

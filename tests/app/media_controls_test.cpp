@@ -33,28 +33,6 @@ public:
     void seeked(int64_t positionUs) override { seeks.push_back(positionUs); }
 };
 
-// Tags by file name, answered when the test lets them be: counts the asks.
-class TagReaderDouble : public TagReader {
-public:
-    std::map<std::string, SongTags> files;
-    std::map<std::string, int> asks;
-    std::vector<std::string> pending;  // asked, not yet answered
-    bool answerAtOnce = true;
-
-    void ask(const std::string& path) override {
-        ++asks[path];
-        pending.push_back(path);
-    }
-    bool take(std::string& path, SongTags& tags) override {
-        if (!answerAtOnce || pending.empty()) return false;
-        path = pending.front();
-        pending.erase(pending.begin());
-        auto it = files.find(path.substr(path.rfind('/') + 1));
-        tags = it == files.end() ? SongTags{} : it->second;
-        return true;
-    }
-};
-
 class MediaControls : public PlayerFixture {
 protected:
     BusDouble bus;

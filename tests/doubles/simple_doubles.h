@@ -158,6 +158,35 @@ public:
     int64_t nowMs() override { return now; }
 };
 
+// Tags by file name (the path's last part), answered when the test lets them be: counts the asks.
+class TagReaderDouble : public TagReader {
+public:
+    std::map<std::string, SongTags> files;
+    std::map<std::string, int> asks;
+    std::vector<std::string> pending;  // asked, not yet answered
+    bool answerAtOnce = true;
+
+    void ask(const std::string& path) override {
+        ++asks[path];
+        pending.push_back(path);
+    }
+    bool take(std::string& path, SongTags& tags) override {
+        if (!answerAtOnce || pending.empty()) return false;
+        path = pending.front();
+        pending.erase(pending.begin());
+        auto it = files.find(path.substr(path.rfind('/') + 1));
+        tags = it == files.end() ? SongTags{} : it->second;
+        return true;
+    }
+};
+
+// Keeps every notification, in order.
+class DesktopNotifierDouble : public DesktopNotifier {
+public:
+    std::vector<SongNotice> notices;
+    void notify(const SongNotice& notice) override { notices.push_back(notice); }
+};
+
 // All doubles, installed as the platform for the lifetime of the bundle.
 struct TestPlatform {
     ToolkitDouble toolkit;

@@ -144,7 +144,7 @@ TEST_F(OptionsFile, LinesOfOthersStayInTheirPlaceAndKnownKeysAreUpdatedWhereThey
     options().replayGain = ReplayGainMode::Auto;
     ASSERT_TRUE(writeOptions());
     EXPECT_EQ(readFile(file),
-              "# chosen by hand\nequalizer=rock\nnotify=1\n\nnot a pair\nreplaygain=auto\nfuture.key = a=b\n"
+              "# chosen by hand\r\nequalizer=rock\nnotify=1\n\nnot a pair\nreplaygain=auto\nfuture.key = a=b\n"
               "prevent_clipping=1\noutput_sink=\nresume=0\n");
 }
 
