@@ -91,7 +91,16 @@ mark_trace
 click 430 100 3
 check "a right click on the frame opens the menu" wait_since_mark "menu 0 " 3
 xdotool key Up Return
-check "Notify on song change is chosen" wait_since_mark "menu chosen 11 Notify on song change" 3
+# Its row's number depends on how many outputs the server lists: the choice is known by its text.
+chosen_notify() {
+    local end=$((SECONDS + 3))
+    while [ $SECONDS -le $end ]; do
+        since_mark | grep -qE '^menu chosen [0-9]+ Notify on song change' && return 0
+        sleep 0.1
+    done
+    return 1
+}
+check "Notify on song change is chosen" chosen_notify
 check "the options file holds notify=1" grep -qx "notify=1" "$XDG_CONFIG_HOME/DI3Vavadi/options"
 check "the song playing when it is turned on is announced" wait_notifies 1
 expect 1 "turned on" summary "Evening Tone"
