@@ -151,14 +151,14 @@ bool X11KeyState::needsPolling() {
     if (!display_) return false;
     // Without XInput2 a press is seen only while the key is down: the keymap must be read often.
     if (xiOpcode_ < 0) return true;
-    // Events a round trip of ours read along with its reply wait in Xlib's queue, where the
-    // connection's descriptor no longer shows them.
-    if (XEventsQueued(display_, QueuedAlready) > 0) return true;
     for (int key : {VkVolumeMute, VkVolumeDown, VkVolumeUp, VkMediaNextTrack, VkMediaPrevTrack}) {
         const unsigned code = keycode(keysymForVirtualKey(key));
         if (code != 0 && (down_.count(code) || pressesSince_.count(code))) return true;
     }
-    return false;
+    // Events a round trip of ours (the keymap, a grab asked for, the keyboard mapping looked up
+    // just now) read along with its reply wait in Xlib's queue, where the connection's
+    // descriptor no longer shows them.
+    return XEventsQueued(display_, QueuedAlready) > 0;
 }
 
 bool X11KeyState::pressed(int virtualKey) {
