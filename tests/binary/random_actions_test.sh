@@ -4,7 +4,8 @@
 # window), media keys and other keys, the desktop media controls (open, next, previous,
 # play-pause, volume, position, seek), song files appearing in and vanishing from the folder
 # under odd names, and the speakers' volume changed from outside. A dialog or the About box that
-# opens stays open for a few actions (which then meet it) and is closed.
+# opens stays open for a few actions (which then meet it) and is closed; so does the options menu
+# that a right click where no control takes it opens, until a click chooses or dismisses it.
 # Throughout and at the end: the player runs, it answers a read of its media controls, its
 # settings file is a whole record at every reading (a watcher reads it a few hundred times a
 # second), and at the end no temporary file is left beside the settings or in the song folders.
@@ -450,8 +451,10 @@ while [ "$EXIT_CODE" = running ] && [ $close_attempts -lt 3 ]; do
 done
 check "it ends with 0 on its close box (got $EXIT_CODE after $close_attempts close requests)" test "$EXIT_CODE" = 0
 
-leftover_settings=$(find "$settings_dir" -mindepth 1 ! -name DI3Vavadi.ini -printf '%f\n')
-check "nothing beside the settings file (found: ${leftover_settings:-nothing})" test -z "$leftover_settings"
+# The options file is there once a right click where no control takes it opened the options
+# menu and a later click chose in it.
+leftover_settings=$(find "$settings_dir" -mindepth 1 ! -name DI3Vavadi.ini ! -name options -printf '%f\n')
+check "nothing beside the settings and options files (found: ${leftover_settings:-nothing})" test -z "$leftover_settings"
 leftover_songs=$(find "$songs" "$other" -mindepth 1 -maxdepth 1 -print0 | while IFS= read -r -d '' f; do
     [ -n "${placed[$f]:-}" ] || printf '%s\n' "$f"
 done)
