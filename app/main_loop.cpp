@@ -18,6 +18,7 @@
 #include "playback/flac_mode.h"
 #include "playback/media_channel.h"
 #include "playback/movie_mode.h"
+#include "playback/replay_gain.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"
 #include "ui/placement.h"
@@ -92,6 +93,7 @@ bool runPass() {
     watchWindowPosition();
     pollMediaKeys();
     mediaControlsDuty();
+    replayGainStep();
     nextSongStep();
     autoNextStep();
     repeatStep();

@@ -19,7 +19,7 @@ class PulseSoundOutput {
 public:
     // Null when the server refuses a stream of this kind. `audio` must outlive the output.
     static std::unique_ptr<PulseSoundOutput> start(pa_context* context, const DecodedAudio& audio, int64_t firstFrame,
-                                                   bool corked, int volume);
+                                                   bool corked, int volume, double gain);
     ~PulseSoundOutput();
     PulseSoundOutput(const PulseSoundOutput&) = delete;
     PulseSoundOutput& operator=(const PulseSoundOutput&) = delete;
@@ -36,15 +36,17 @@ public:
     bool unfollow();
     // The last sound given is being written: every sound before it is never read again.
     bool writingLast() const { return source_ + 1 >= sources_.size(); }
-    // 0..100 on PulseAudio's own scale, which is cubic in amplitude like mpv's (50 is 1/8).
-    void setVolume(int volume);
+    // 0..100 on PulseAudio's own scale, which is cubic in amplitude like mpv's (50 is 1/8), and
+    // the sound's ReplayGain as a factor on the amplitude (1: none).
+    void setVolume(int volume, double gain);
     // Microseconds of the sound heard so far, as the server's clock tells it.
     int64_t playedMicroseconds();
     // The stream died (the server went away); it plays nothing more.
     bool failed() const { return failed_; }
 
 private:
-    PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, bool corked, int volume);
+    PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, bool corked, int volume,
+                     double gain);
     static void onWrite(pa_stream* s, size_t bytes, void* self);
     static void onState(pa_stream* s, void* self);
     static void onDrained(pa_stream* s, int success, void* self);
@@ -61,6 +63,7 @@ private:
     const unsigned rate_, channels_;
     pa_operation* drain_ = nullptr;
     int volume_;
+    double gain_;
     int64_t lastPlayed_ = 0;
     const bool startedCorked_;
     bool failed_ = false;
