@@ -13,7 +13,9 @@
 //   setaudio  volume 0..1000 on a perceptual scale (370 is 0.37 cubed of full amplitude).
 //             "gain to G": the song's ReplayGain, G hundredths of a dB (-6000..6000, 0 none), a
 //             factor on the song's sound before the volume, kept until the alias is closed.
-//             Given before play it is there from the first sound; during play it acts at once.
+//             Given before play it is there from the first sound. During play it reaches the
+//             sound without a break: at once on libmpv, after the sound already buffered (up to
+//             about a second) on the song engine.
 //   set speed 1000 is normal, the pitch is kept; 0 plays at the slowest speed the engine allows.
 //   status    mode: "playing", "paused", "stopped" (also once a song or section has played out,
 //             never before its last sound), "not ready" while opening, "seeking" while moving;
