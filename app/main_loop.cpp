@@ -4,6 +4,7 @@
 #include "app/file_drop.h"
 #include "app/media_controls.h"
 #include "app/next_song.h"
+#include "app/options_menu.h"
 #include "app/player.h"
 #include "app/track_loader.h"
 #include "core/controls.h"
@@ -106,6 +107,8 @@ bool runPass() {
         dispatchControlEvent(event.object, event.type);
     } else if (s.eventCode == DropEvent) {
         openDroppedFiles(toolkit().droppedText());
+    } else if (s.eventCode == WindowRightClickEvent) {
+        if (event.object == MainWindow) openOptionsMenu();
     } else if (s.eventCode == 0) {
         idlePass();
         idled = true;

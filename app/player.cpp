@@ -8,6 +8,7 @@
 #include "app/file_drop.h"
 #include "app/load_dialog.h"
 #include "app/main_loop.h"
+#include "app/resume.h"
 #include "app/track_loader.h"
 #include "core/controls.h"
 #include "core/limits.h"
@@ -24,6 +25,7 @@
 #include "playback/media_channel.h"
 #include "playback/movie_mode.h"
 #include "playlist/playlist.h"
+#include "settings/options_file.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"
 #include "ui/format_badge.h"
@@ -73,10 +75,17 @@ void readOrCreateSettings() {
     if (size < 0) createSettings();
 }
 
+bool resumed = false;  // start-up opened the song kept for resuming
+
 void classifyCommandLine(const std::string& argument) {
     PlayerState& s = state();
+    resumed = false;
     s.commandLineFile = absolutePath(argument);
-    if (s.commandLineFile.empty()) return;
+    // A file on the command line always wins over the song kept for resuming.
+    if (s.commandLineFile.empty()) {
+        resumed = openResumedSong();
+        return;
+    }
     s.extension = lowerEnding(s.commandLineFile);
     if (isMovieEnding(s.extension)) {
         s.movieActive = 1;
@@ -164,6 +173,7 @@ bool startUp(const std::string& commandLineArgument) {
     s.musicActive = 0;
     s.stepSeconds = 1;
     readOrCreateSettings();
+    loadOptions();
     if (s.windowX < MinStoredWindowX) {
         s.windowX = DefaultWindowX;
         s.windowY = DefaultWindowY;
@@ -177,6 +187,7 @@ bool startUp(const std::string& commandLineArgument) {
     }
     buildMainWindow();
     firstControlStates();
+    if (resumed) showResumedSong();
     // A movie named on the command line is loaded and played as the Load Movie button does.
     if (s.movieActive && !s.commandLineFile.empty() && isMovieEnding(s.extension)) {
         if (!loadMovieFile(s.commandLineFile)) s.movieActive = 0;
@@ -187,6 +198,7 @@ bool startUp(const std::string& commandLineArgument) {
 void shutDown() {
     // The A-B worker first: it sends to the song device, which is stopped and closed next.
     stopSectionWorker();
+    keepSongForResume();
     if (state().musicActive) {
         channel::stop(ChannelNumber);
         channel::close(ChannelNumber);

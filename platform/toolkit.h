@@ -9,14 +9,16 @@
 //  - Geometry is in the player's logical pixels: a backend that draws at a larger scale (HiDPI)
 //    converts on the way in and out.
 //  - Optional, with defaults that do nothing: setDropFilter/droppedText (a toolkit without drag
-//    and drop refuses every drop) and closeDialogs (a toolkit whose dialogs never hold the main
-//    thread needs nothing).
+//    and drop refuses every drop), closeDialogs (a toolkit whose dialogs never hold the main
+//    thread needs nothing) and popupMenu (a toolkit without menus never shows one and never
+//    reports WindowRightClickEvent).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orlina {
 
@@ -26,6 +28,9 @@ constexpr int TimerEvent = 13110;
 constexpr int CloseEvent = 13116;
 // Files dropped onto a window; the toolkit's droppedText() holds what was dropped.
 constexpr int DropEvent = 13120;
+// A right click on a window where none of its controls takes it (its frames, its texts and its
+// background); the object is the window. Controls report their own right clicks as before.
+constexpr int WindowRightClickEvent = 13130;
 constexpr int EventLeftClick = 0;  // also check box click, list row click or change, slider move
 constexpr int EventRightClick = 1;
 constexpr int EventDoubleClick = 2;
@@ -64,6 +69,17 @@ struct ToolkitEvent {
 
 struct MonitorRect {
     int x = 0, y = 0, width = 0, height = 0;
+};
+
+// One row of a popup menu. A Submenu row opens the rows after it, up to its SubmenuEnd row, as
+// a menu of their own; Toggle rows show a check mark and Radio rows (next to each other, one
+// group) a dot while checked. A row that is not enabled is shown greyed and cannot be chosen.
+struct MenuRow {
+    enum class Kind { Item, Toggle, Radio, Submenu, SubmenuEnd };
+    Kind kind = Kind::Item;
+    std::string label;
+    bool checked = false;
+    bool enabled = true;
 };
 
 enum class WindowState { Normal = 0, Minimised = 1, Maximised = 2 };
@@ -178,6 +194,15 @@ public:
     // opening; for a window callback that must end the program. Optional: a toolkit whose
     // dialogs never hold the main thread needs nothing.
     virtual void closeDialogs() {}
+    // Shows the rows as a menu at the pointer, over the window, scaled as the window is, and
+    // waits as a dialog does until a row is chosen (with the pointer or the keys): returns its
+    // index in rows, or -1 when the menu was dismissed (Escape, a click elsewhere, closeDialogs).
+    // Optional: without menus none opens and the answer is -1.
+    virtual int popupMenu(int window, const std::vector<MenuRow>& rows) {
+        (void)window;
+        (void)rows;
+        return -1;
+    }
 };
 
 }  // namespace orlina

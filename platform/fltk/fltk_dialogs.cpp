@@ -22,6 +22,7 @@ void FltkToolkit::closeDialogs() {
     // GTK file chooser until it has an answer. None opens after this: the program is ending.
     dialogsClosed_ = true;
     gtk::cancelDialogs();
+    dismissMenu();
     std::vector<Fl_Window*> dialogs;
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
         const bool ours = std::any_of(windows_.begin(), windows_.end(),

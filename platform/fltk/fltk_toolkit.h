@@ -1,5 +1,5 @@
 // The toolkit on FLTK 1.3 over X11: windows, the eight control kinds, the event queue, timers,
-// decoded images, fonts, kept drawn texts, monitors and the two dialogs.
+// decoded images, fonts, kept drawn texts, monitors, the two dialogs and the popup menu.
 #pragma once
 
 #include <FL/Enumerations.H>
@@ -113,6 +113,7 @@ public:
                                int presetPattern) override;
     void messageBox(const std::string& title, const std::string& text) override;
     void closeDialogs() override;
+    int popupMenu(int window, const std::vector<MenuRow>& rows) override;
 
 private:
     enum class Kind { Frame, Text, Slider, Image, CheckBox, Spin, List, Progress };
@@ -160,6 +161,7 @@ private:
         std::chrono::steady_clock::time_point read;
     };
 
+    void dismissMenu();
     static void timerFired(void* data);
     static void instanceWoken(int fd, void* data);
     static int instanceCalledFromGtk(void* data);
@@ -198,6 +200,7 @@ private:
     unsigned gtkCall_ = 0;  // a call queued in GTK's loop for the inbox, not yet run
     // Set once the dialogs were closed for the program's end: no new one opens after that.
     bool dialogsClosed_ = false;
+    bool menuOpen_ = false;  // popupMenu is waiting for a choice
     std::map<unsigned long, Position> positions_;  // by X window
     // When a frame was last placed, moved or reported changed by the X server.
     std::chrono::steady_clock::time_point lastFrameChange_;

@@ -33,6 +33,13 @@ int PlayerWindow::handle(int event) {
             // FLTK hands the dropped text to the widget below the mouse.
             if (Fl::belowmouse() != this) Fl::belowmouse(this);
             return 1;
+        case FL_PUSH:
+            // A press that none of the controls takes lands on the frames or the background:
+            // a right one there is the window's own.
+            if (Fl_Double_Window::handle(event)) return 1;
+            if (Fl::event_button() != FL_RIGHT_MOUSE) return 0;
+            queue_->push(WindowRightClickEvent, number_, 0);
+            return 1;
         case FL_DND_LEAVE:
             return 1;
         case FL_DND_RELEASE:

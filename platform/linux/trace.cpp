@@ -28,6 +28,23 @@ namespace {
 
 std::string n(int64_t v) { return std::to_string(v); }
 
+// A menu row as the trace shows it: "[x] Label" for a toggle, "(*) Label" for a radio item,
+// "Label >" opening a submenu and "<" ending it, " (greyed)" after one that cannot be chosen.
+std::string menuRowText(const MenuRow& row) {
+    std::string text;
+    switch (row.kind) {
+        case MenuRow::Kind::Toggle: text = row.checked ? "[x] " : "[ ] "; break;
+        case MenuRow::Kind::Radio: text = row.checked ? "(*) " : "( ) "; break;
+        case MenuRow::Kind::SubmenuEnd: return "<";
+        case MenuRow::Kind::Item:
+        case MenuRow::Kind::Submenu: break;
+    }
+    text += traceText(row.label);
+    if (row.kind == MenuRow::Kind::Submenu) text += " >";
+    if (!row.enabled) text += " (greyed)";
+    return text;
+}
+
 class TracingToolkit : public Toolkit {
 public:
     TracingToolkit(Toolkit& inner, TraceLog& log) : t_(inner), log_(log) {}
@@ -185,6 +202,15 @@ public:
     void closeDialogs() override {
         log_.line("close dialogs");
         t_.closeDialogs();
+    }
+    int popupMenu(int w, const std::vector<MenuRow>& rows) override {
+        std::string shown;
+        for (const MenuRow& row : rows) shown += (shown.empty() ? "" : " | ") + menuRowText(row);
+        log_.line("menu " + n(w) + " " + shown);
+        const int chosen = t_.popupMenu(w, rows);
+        log_.line("menu chosen " + n(chosen) +
+                  (chosen >= 0 && chosen < static_cast<int>(rows.size()) ? " " + traceText(rows[chosen].label) : ""));
+        return chosen;
     }
 
 private:

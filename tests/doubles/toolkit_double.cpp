@@ -376,4 +376,10 @@ void ToolkitDouble::messageBox(const std::string& title, const std::string& text
     messageBoxes.emplace_back(title, text);
 }
 
+int ToolkitDouble::popupMenu(int window, const std::vector<MenuRow>& rows) {
+    log.push_back("popupMenu " + std::to_string(window) + " " + std::to_string(rows.size()));
+    menus.emplace_back(window, rows);
+    return menuAnswer ? menuAnswer(rows) : -1;
+}
+
 }  // namespace orlina::testing

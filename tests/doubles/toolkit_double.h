@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,11 +80,16 @@ public:
     std::string lastDrop;
     int active = 0;
     bool failOpen = false;
+    // Every popup menu opened, with its window, and how it is answered: the test's function,
+    // given the rows, returns the index chosen (-1 dismissed); without one, every menu is dismissed.
+    std::vector<std::pair<int, std::vector<MenuRow>>> menus;
+    std::function<int(const std::vector<MenuRow>&)> menuAnswer;
 
     // Helpers for tests.
     void queueControlEvent(int control, int type = 0) { events.push_back({13100, control, type}); }
     void queueClose(int window) { events.push_back({13116, window, 0}); }
     void queueTimer(int timer) { events.push_back({13110, timer, 0}); }
+    void queueWindowRightClick(int window) { events.push_back({WindowRightClickEvent, window, 0}); }
     // A drop onto a window, as the real toolkit reports it: asked of the filter first, and
     // queued only when taken. Returns whether it was taken.
     bool dropOnto(int window, const std::string& text);
@@ -156,6 +162,7 @@ public:
     std::string openFileDialog(const std::string& title, const std::string& startFolder, const std::string& filter,
                                int presetPattern) override;
     void messageBox(const std::string& title, const std::string& text) override;
+    int popupMenu(int window, const std::vector<MenuRow>& rows) override;
 
 private:
     FakeControl* find(int control);
