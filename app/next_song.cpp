@@ -93,9 +93,11 @@ void nextSongStep() {
     const std::string next = peekNextInOrder(state().currentFile);
     const FileLook file = lookAtFile(next);
     bool taken = false;
-    // The next song follows at the gain of the song before it, so only one of the same gain is
-    // prepared; another is opened after the end, with its own gain from its first sound.
-    if (!next.empty() && songGain(next) == currentSongGain())
+    // A prepared song follows at the gain of the song before it, so only one of the same gain is
+    // prepared; another is opened after the end, with its own gain from its first sound. FLAC
+    // mode has no other way on to the next file: it is queued whatever its gain, and takes its
+    // own gain once the sound has moved on to it.
+    if (!next.empty() && (flac || songGain(next) == currentSongGain()))
         taken = flac ? soundFacility().queueNext(SoundNumber, next) : channel::prepareNext(ChannelNumber, next);
     prepared = Prepared{true, flac, currentSong(flac), next, taken, folder, file, options().revision};
 }

@@ -100,9 +100,7 @@ void flacFollowOn(const std::string& name) {
     s.currentFile = name;
     showFileLine(s.currentFile);
     takeSoundLength();
-    // It plays at the gain of the file before it (only a file of the same gain is queued); its
-    // own gains are what a later change of the options works from.
-    applyFlacGain(s.currentFile);
+    followFlacGain(s.currentFile);
 }
 
 int64_t flacSoundsStarted() { return soundsStarted; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "core/player_state.h"
@@ -46,15 +47,19 @@ void give(Current& c, bool fresh) {
     else channel::setGain(ChannelNumber, gain);
 }
 
-void remember(const std::string& path, bool flac) {
+void remember(const std::string& path, bool flac, bool fresh) {
     Current& c = current();
-    c.path = path;
+    // Kept absolute: the gains may be read later, when the option is turned on, from wherever
+    // the player then stands.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    c.path = error ? path : absolute.string();
     c.gains.reset();
     c.flac = flac;
     c.revision = options().revision;
     c.shuffle = state().shuffleEnabled;
     c.given = true;
-    give(c, true);
+    give(c, fresh);
 }
 
 }  // namespace
@@ -90,9 +95,11 @@ int currentSongGain() {
     return c.given ? gainNow(c) : 0;
 }
 
-void applySongGain(const std::string& path) { remember(path, false); }
+void applySongGain(const std::string& path) { remember(path, false, true); }
 
-void applyFlacGain(const std::string& path) { remember(path, true); }
+void applyFlacGain(const std::string& path) { remember(path, true, true); }
+
+void followFlacGain(const std::string& path) { remember(path, true, false); }
 
 void replayGainStep() {
     Current& c = current();

@@ -30,6 +30,9 @@ int currentSongGain();
 // its gains for replayGainStep.
 void applySongGain(const std::string& path);
 void applyFlacGain(const std::string& path);
+// The FLAC sound has played on into the file at `path`, which takes its own gain now; until
+// then (about a pass of the loop) it sounded at the gain of the file before.
+void followFlacGain(const std::string& path);
 
 // A pass of the main loop: when the ReplayGain options or the shuffle changed, the song playing
 // takes its new gain at once (from its gains read at its start).
