@@ -47,13 +47,17 @@ void give(Current& c, bool fresh) {
     else channel::setGain(ChannelNumber, gain);
 }
 
+// Kept absolute: the gains may be read later, when the option is turned on, from wherever the
+// player then stands.
+std::string absolute(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return error ? path : whole.string();
+}
+
 void remember(const std::string& path, bool flac, bool fresh) {
     Current& c = current();
-    // Kept absolute: the gains may be read later, when the option is turned on, from wherever
-    // the player then stands.
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    c.path = error ? path : absolute.string();
+    c.path = absolute(path);
     c.gains.reset();
     c.flac = flac;
     c.revision = options().revision;
@@ -86,7 +90,7 @@ ReplayGainTags songReplayGain(const std::string& path) {
 
 int songGain(const std::string& path) {
     Current song;
-    song.path = path;
+    song.path = absolute(path);
     return gainNow(song);
 }
 
