@@ -21,7 +21,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <vector>
 
 namespace orlina {
 
