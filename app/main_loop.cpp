@@ -20,6 +20,7 @@
 #include "playback/flac_mode.h"
 #include "playback/media_channel.h"
 #include "playback/movie_mode.h"
+#include "playback/replay_gain.h"
 #include "settings/settings_file.h"
 #include "ui/display_format.h"
 #include "ui/placement.h"
@@ -125,6 +126,7 @@ bool runPass() {
     pollMediaKeys();
     mediaControlsDuty();
     songNotificationDuty();
+    replayGainStep();
     nextSongStep();
     autoNextStep();
     repeatStep();

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "core/controls.h"
+#include "core/player_options.h"
 #include "core/player_state.h"
 #include "features/section_repeat.h"
 #include "platform/platform.h"
 #include "playback/device_numbers.h"
 #include "playback/flac_mode.h"
 #include "playback/media_channel.h"
+#include "playback/replay_gain.h"
 #include "playlist/folder_look.h"
 #include "playlist/playlist.h"
 
@@ -25,6 +27,7 @@ struct Prepared {
     // The folder and the next song's file as they were when it was chosen.
     FolderLook folder;
     FileLook file;
+    uint64_t options = 0;  // the options' revision when it was prepared
 };
 
 Prepared prepared;
@@ -81,7 +84,8 @@ void nextSongStep() {
     if (prepared.held && prepared.song == currentSong(flac)) {
         // Checked in every pass, so that a change well before the song's end is in time for the
         // song that follows to be the one the folder then holds.
-        if (stillNext()) return;
+        // A song prepared under other options may have been prepared at another gain.
+        if (prepared.options == options().revision && stillNext()) return;
         drop();
     }
     // The folder is looked at before it is read: a change while it is read shows in the next pass.
@@ -89,8 +93,13 @@ void nextSongStep() {
     const std::string next = peekNextInOrder(state().currentFile);
     const FileLook file = lookAtFile(next);
     bool taken = false;
-    if (!next.empty()) taken = flac ? soundFacility().queueNext(SoundNumber, next) : channel::prepareNext(ChannelNumber, next);
-    prepared = Prepared{true, flac, currentSong(flac), next, taken, folder, file};
+    // A prepared song follows at the gain of the song before it, so only one of the same gain is
+    // prepared; another is opened after the end, with its own gain from its first sound. FLAC
+    // mode has no other way on to the next file: it is queued whatever its gain, and takes its
+    // own gain once the sound has moved on to it.
+    if (!next.empty() && (flac || songGain(next) == currentSongGain()))
+        taken = flac ? soundFacility().queueNext(SoundNumber, next) : channel::prepareNext(ChannelNumber, next);
+    prepared = Prepared{true, flac, currentSong(flac), next, taken, folder, file, options().revision};
 }
 
 }  // namespace orlina

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "playback/device_numbers.h"
 #include "playback/media_channel.h"
+#include "playback/replay_gain.h"
 #include "playlist/playlist.h"
 #include "ui/display_format.h"
 #include "ui/format_badge.h"
@@ -67,6 +68,7 @@ void startFromCommandLine() {
     s.isVbr = 0;
     scanHeader(s.currentFile);
     channel::open(ChannelNumber, s.currentFile);
+    applySongGain(s.currentFile);
     s.songLength = static_cast<double>(channel::queryLength(ChannelNumber));
     channel::setVolume(ChannelNumber, s.songVolume * ChannelScaleFactor);
     s.musicActive = 1;
@@ -121,6 +123,7 @@ void loadTrack(LoadSite site) {
     scanHeader(s.currentFile);
     channel::close(ChannelNumber);
     channel::open(ChannelNumber, s.currentFile);
+    applySongGain(s.currentFile);
     s.songLength = static_cast<double>(channel::queryLength(ChannelNumber));
     // The A-B points and the position slider's range are the new song's at every site.
     resetSection();

@@ -10,9 +10,12 @@ namespace orlina {
 class MediaDevice {
 public:
     virtual ~MediaDevice() = default;
-    // Mandatory. Runs one command. Returns 0 on success, a nonzero error code otherwise. When
-    // reply is not null, a zero-terminated answer of at most size bytes is written into it on
-    // success; on a failure the buffer is left as it was. Safe to call from two threads at once.
+    // Mandatory. Runs one command (platform/device/device_command.h has the grammar, and
+    // song_alias_device.h what each does). `setaudio ALIAS gain to N`, a song's ReplayGain, may
+    // be refused by a device without it: the song then plays without gain. Returns 0 on success,
+    // a nonzero error code otherwise. When reply is not null, a zero-terminated answer of at most
+    // size bytes is written into it on success; on a failure the buffer is left as it was. Safe
+    // to call from two threads at once.
     virtual int sendString(const std::string& command, char* reply, size_t size) = 0;
 
     // Optional; a device without it keeps the defaults, which prepare nothing.

@@ -7,8 +7,13 @@
 // away from the main thread (a song's tags with a picture can be megabytes); take hands the
 // answer over in a later pass of the loop. Reading never fails loudly: a file that cannot be
 // opened, has no tags or has broken ones is answered with what could be read, possibly nothing.
+//
+// replayGain is optional (the default knows no gain) and, unlike ask, answers at once on the
+// main thread: a song's gain has to be in place before its first sound, and it is a few short
+// tag fields, not a picture.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,17 @@ struct SongTags {
     bool operator==(const SongTags&) const = default;
 };
 
+// A song's ReplayGain values as its tags give them; each one missing when the tags hold none
+// (or an unreadable one). Gains in dB relative to the ReplayGain reference level, peaks as
+// linear amplitudes where 1 is full scale.
+struct ReplayGainTags {
+    std::optional<double> trackGain, albumGain;
+    std::optional<double> trackPeak, albumPeak;
+
+    bool empty() const { return !trackGain && !albumGain; }
+    bool operator==(const ReplayGainTags&) const = default;
+};
+
 class TagReader {
 public:
     virtual ~TagReader() = default;
@@ -39,6 +55,12 @@ public:
     // complete than the one before (the texts first, the cover art when it is kept): the last
     // one taken stands.
     virtual bool take(std::string& path, SongTags& tags) = 0;
+    // The ReplayGain fields of the song at `path` (ID3v2 TXXX frames, APEv2 items, Vorbis
+    // comments, ASF attributes), names in any letter case; read now, nothing when unreadable.
+    virtual ReplayGainTags replayGain(const std::string& path) {
+        (void)path;
+        return {};
+    }
 };
 
 }  // namespace orlina

@@ -45,6 +45,13 @@ public:
         return false;
     }
     virtual void dropNext(int sound) { (void)sound; }
+    // The sound's ReplayGain in hundredths of a dB (0: none), a factor on its amplitude below
+    // the volume; at once, and kept through follow-ons until set again. A load starts without
+    // one, and a call for a sound that does not exist is ignored: set it after load, before play.
+    virtual void setGain(int sound, int hundredthsDb) {
+        (void)sound;
+        (void)hundredthsDb;
+    }
     virtual bool takeFollowOn(int sound) {
         (void)sound;
         return false;

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "playback/device_numbers.h"
 #include "playback/media_channel.h"
+#include "playback/replay_gain.h"
 #include "playlist/playlist.h"
 #include "ui/display_format.h"
 
@@ -37,6 +38,7 @@ void startFlacSound() {
     ++soundsStarted;
     // A file that does not decode leaves the sound held before, which then starts again.
     soundFacility().load(SoundNumber, state().currentFile);
+    applyFlacGain(state().currentFile);
     // A loaded sound is at full volume: it starts at the song volume, or silent while muted.
     soundFacility().setVolume(SoundNumber, flacSoundVolume());
     soundFacility().play(SoundNumber);
@@ -98,6 +100,7 @@ void flacFollowOn(const std::string& name) {
     s.currentFile = name;
     showFileLine(s.currentFile);
     takeSoundLength();
+    followFlacGain(s.currentFile);
 }
 
 int64_t flacSoundsStarted() { return soundsStarted; }

@@ -72,6 +72,10 @@ int64_t setSpeed(int64_t n, int64_t speed) {
     return send("set " + alias(n) + " Speed " + std::to_string(speed));
 }
 
+int64_t setGain(int64_t n, int64_t hundredthsDb) {
+    return send("SetAudio " + alias(n) + " gain to " + std::to_string(hundredthsDb));
+}
+
 ChannelMode queryMode(int64_t n) {
     state().channelMode = ModeNone;
     Reply reply;

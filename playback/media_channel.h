@@ -22,6 +22,7 @@ int64_t stop(int64_t n);
 int64_t seek(int64_t n, int64_t position);
 int64_t setVolume(int64_t n, int64_t volume);
 int64_t setSpeed(int64_t n, int64_t speed);
+int64_t setGain(int64_t n, int64_t hundredthsDb);  // the song's ReplayGain; 0 for none
 ChannelMode queryMode(int64_t n);     // also stored in channelMode
 int64_t queryLength(int64_t n);       // ms, also stored in channelLength
 int64_t queryPosition(int64_t n);     // ms, also stored in currentPosition

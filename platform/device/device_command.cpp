@@ -173,7 +173,15 @@ int parseCommand(std::string_view text, Command& out) {
             case Verb::Stop: result = w.size() == 2 ? DeviceOk : ErrorSyntax; break;
             case Verb::Play: result = parsePlay(w, cmd); break;
             case Verb::Seek: result = parseValue(w, {"to"}, cmd); break;
-            case Verb::SetVolume: result = parseValue(w, {"volume", "to"}, cmd); break;
+            case Verb::SetVolume:
+                // setaudio takes two words: the volume, and the song's own gain.
+                if (w.size() > 2 && keyword(w[2], "gain")) {
+                    cmd.verb = Verb::SetGain;
+                    result = parseValue(w, {"gain", "to"}, cmd);
+                } else {
+                    result = parseValue(w, {"volume", "to"}, cmd);
+                }
+                break;
             case Verb::SetSpeed: result = parseValue(w, {"speed"}, cmd); break;
             case Verb::Status: result = parseStatus(w, cmd); break;
             default: result = ErrorSyntax; break;

@@ -7,6 +7,7 @@
 //   play NAME [from N] [to N]
 //   seek NAME to N
 //   setaudio NAME volume to N
+//   setaudio NAME gain to N        the song's ReplayGain, in hundredths of a dB (0: none)
 //   set NAME speed N
 //   status NAME mode|length|position
 // N is a decimal integer with an optional sign. PATH is everything between the first double
@@ -35,7 +36,7 @@ enum DeviceError : int {
     ErrorDevice = 8,          // the playback engine could not be started or refused a request
 };
 
-enum class Verb { Open, Close, Play, Pause, Stop, Seek, SetVolume, SetSpeed, Status };
+enum class Verb { Open, Close, Play, Pause, Stop, Seek, SetVolume, SetGain, SetSpeed, Status };
 enum class StatusItem { Mode, Length, Position };
 
 struct Command {
@@ -43,7 +44,7 @@ struct Command {
     std::string alias;  // lower case: aliases match in any letter case
     std::string path;   // open only, exactly as quoted
     std::optional<int64_t> from, to;  // play only
-    int64_t value = 0;  // seek target, volume or speed
+    int64_t value = 0;  // seek target, volume, gain or speed
     StatusItem item = StatusItem::Mode;
 
     bool operator==(const Command&) const = default;

@@ -11,6 +11,11 @@
 //   stop      halts where the song stands: "stopped".
 //   seek      moves exactly to X and halts ("stopped"); X below 0 or past the length is refused.
 //   setaudio  volume 0..1000 on a perceptual scale (370 is 0.37 cubed of full amplitude).
+//             "gain to G": the song's ReplayGain, G hundredths of a dB (-6000..6000, 0 none), a
+//             factor on the song's sound before the volume, kept until the alias is closed.
+//             Given before play it is there from the first sound. During play it reaches the
+//             sound without a break: at once on libmpv, after the sound already buffered (up to
+//             about a second) on the song engine.
 //   set speed 1000 is normal, the pitch is kept; 0 plays at the slowest speed the engine allows.
 //   status    mode: "playing", "paused", "stopped" (also once a song or section has played out,
 //             never before its last sound), "not ready" while opening, "seeking" while moving;
@@ -26,7 +31,7 @@
 //
 // Song is the engine's song type. It provides, each answering with a device code:
 //   int open(path); play(optional from, optional to); pause(); stop(); seek(ms);
-//   setVolume(v); setSpeed(s); mode(text&); length(text&); position(text&); void close();
+//   setVolume(v); setGain(hundredths of a dB); setSpeed(s); mode(text&); length(text&); position(text&); void close();
 //   bool prepareNext(path); void dropNext(); std::string movedOnTo(); int adoptNext();
 //   static std::string absolute(path)   the form prepared files are known by.
 #pragma once
@@ -122,6 +127,9 @@ public:
     }
 
 private:
+    // 60 dB either way: more than any analysed song needs, and no more than a float carries.
+    static constexpr int64_t MaxGain = 6000;
+
     // A closed alias whose song had moved on to the prepared file.
     struct Carried {
         std::string alias;
@@ -175,6 +183,9 @@ private:
             case Verb::Stop: return song->stop();
             case Verb::Seek: return song->seek(command.value);
             case Verb::SetVolume: return song->setVolume(command.value);
+            case Verb::SetGain:
+                if (command.value < -MaxGain || command.value > MaxGain) return device::ErrorOutOfRange;
+                return song->setGain(command.value);
             case Verb::SetSpeed: return song->setSpeed(command.value);
             case Verb::Status:
                 switch (command.item) {

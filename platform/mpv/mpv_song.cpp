@@ -68,6 +68,11 @@ const char* const Options[][2] = {
     {"pause", "yes"},
     {"input-default-bindings", "no"},
     {"config", "no"},
+    // The player chooses each song's gain itself (its fallbacks and precedence are not mpv's)
+    // and hands it over as mpv's fallback gain, which mpv applies exactly while its own
+    // reading of the file's ReplayGain tags is off.
+    {"replaygain", "no"},
+    {"replaygain-fallback", "0"},
     // None of mpv's own scripts: no URLs to resolve, no on-screen parts, no profiles.
     {"load-scripts", "no"},
     {"ytdl", "no"},
@@ -248,6 +253,17 @@ int MpvSong::setVolume(int64_t volume) {
     // Both scales are perceptual: mpv's 0..100 already follows a cubic curve.
     double level = static_cast<double>(volume) / 10.0;
     return mpv_set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &level) < 0 ? ErrorDevice : DeviceOk;
+}
+
+int MpvSong::setGain(int64_t hundredthsDb) {
+    std::lock_guard<std::mutex> command(commandMutex_);
+    std::lock_guard<std::mutex> state(stateMutex_);
+    if (int code = usable()) return code;
+    // Written from integers, as the times are: no locale may turn the point into a comma.
+    const long long magnitude = hundredthsDb < 0 ? -hundredthsDb : hundredthsDb;
+    char db[32];
+    std::snprintf(db, sizeof(db), "%s%lld.%02lld", hundredthsDb < 0 ? "-" : "", magnitude / 100, magnitude % 100);
+    return mpv_set_property_string(handle_, "replaygain-fallback", db) < 0 ? ErrorDevice : DeviceOk;
 }
 
 int MpvSong::setSpeed(int64_t speed) {

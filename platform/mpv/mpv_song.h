@@ -40,6 +40,7 @@ public:
     int seek(int64_t ms);  // moves there exactly and halts
     int setVolume(int64_t volume);  // 0..1000
     int setSpeed(int64_t speed);    // 1000 = normal
+    int setGain(int64_t hundredthsDb);
     int mode(std::string& reply);
     int length(std::string& reply);
     int position(std::string& reply);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -115,7 +116,15 @@ void PulseSoundFacility::setVolume(int sound, int volume) {
     Sound* s = find(sound);
     if (!s) return;
     s->volume = std::clamp(volume, 0, 100);
-    if (s->output) s->output->setVolume(s->volume);
+    if (s->output) s->output->setVolume(s->volume, s->gain);
+}
+
+void PulseSoundFacility::setGain(int sound, int hundredthsDb) {
+    PulseConnection::Lock lock(connection_);
+    Sound* s = find(sound);
+    if (!s) return;
+    s->gain = hundredthsDb == 0 ? 1.0 : std::pow(10.0, std::clamp(hundredthsDb, -6000, 6000) / 2000.0);
+    if (s->output) s->output->setVolume(s->volume, s->gain);
 }
 
 int64_t PulseSoundFacility::length(int sound) {
@@ -328,7 +337,7 @@ void PulseSoundFacility::soundAgain(pa_context* context) {
 
 void PulseSoundFacility::openStream(Sound& s, pa_context* context) {
     s.output = PulseSoundOutput::start(context, connection_.playbackSink(), *s.audio, s.segmentStart,
-                                       s.run == Run::Paused, s.volume);
+                                       s.run == Run::Paused, s.volume, s.gain);
     // A new stretch of the sound keeps the queued file after it, one that came late too.
     if (s.output && s.queued) s.queuedLate = !s.output->follow(*s.queued);
     if (!s.output) {

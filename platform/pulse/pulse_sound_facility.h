@@ -39,6 +39,7 @@ public:
     void resume(int sound) override;
     void stop(int sound) override;
     void setVolume(int sound, int volume) override;
+    void setGain(int sound, int hundredthsDb) override;
     int64_t length(int sound) override;
     int64_t sampleRate(int sound) override;
     int64_t position(int sound, SoundUnit unit) override;
@@ -67,6 +68,7 @@ private:
         ~Sound();
         std::unique_ptr<DecodedAudio> audio;
         int volume = 100;
+        double gain = 1;  // the ReplayGain factor; a loaded sound has none
         Run run = Run::Stopped;
         int64_t segmentStart = 0;  // frame the current stretch of playing began at
         // Played time of a stretch without a stream, from the wall clock.

@@ -43,16 +43,20 @@ pa_channel_map channelMapOf(unsigned channels) {
     return map;
 }
 
-pa_cvolume volumeOf(int volume, unsigned channels) {
+// The sound's gain is a factor on the amplitude, which PulseAudio multiplies into the volume;
+// no gain leaves the volume exactly as before.
+pa_cvolume volumeOf(int volume, double gain, unsigned channels) {
+    pa_volume_t level = pa_volume_t(uint64_t(PA_VOLUME_NORM) * unsigned(std::clamp(volume, 0, 100)) / 100);
+    if (gain != 1.0) level = pa_sw_volume_multiply(level, pa_sw_volume_from_linear(gain));
     pa_cvolume v;
-    pa_cvolume_set(&v, channels, pa_volume_t(uint64_t(PA_VOLUME_NORM) * unsigned(std::clamp(volume, 0, 100)) / 100));
+    pa_cvolume_set(&v, channels, std::min<pa_volume_t>(level, PA_VOLUME_MAX));
     return v;
 }
 
 }  // namespace
 
 PulseSoundOutput::PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, bool corked,
-                                   int volume)
+                                   int volume, double gain)
     : context_(context),
       sources_{&audio},
       firstByte_(size_t(firstFrame) * audio.frameBytes()),
@@ -61,17 +65,18 @@ PulseSoundOutput::PulseSoundOutput(pa_context* context, const DecodedAudio& audi
       rate_(audio.rate),
       channels_(audio.channels),
       volume_(volume),
+      gain_(gain),
       startedCorked_(corked) {}
 
 std::unique_ptr<PulseSoundOutput> PulseSoundOutput::start(pa_context* context, const std::string& sink,
                                                           const DecodedAudio& audio, int64_t firstFrame, bool corked,
-                                                          int volume) {
+                                                          int volume, double gain) {
     if (audio.channels < 1 || audio.channels > 8) return nullptr;
     const pa_sample_spec spec{formatOf(audio), audio.rate, uint8_t(audio.channels)};
     const pa_channel_map map = channelMapOf(audio.channels);
     if (!pa_sample_spec_valid(&spec)) return nullptr;
 
-    std::unique_ptr<PulseSoundOutput> out(new PulseSoundOutput(context, audio, firstFrame, corked, volume));
+    std::unique_ptr<PulseSoundOutput> out(new PulseSoundOutput(context, audio, firstFrame, corked, volume, gain));
     out->stream_ = pa_stream_new(context, "FLAC sound", &spec, &map);
     if (!out->stream_) return nullptr;
     pa_stream_set_state_callback(out->stream_, onState, out.get());
@@ -84,7 +89,7 @@ std::unique_ptr<PulseSoundOutput> PulseSoundOutput::start(pa_context* context, c
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
-    const pa_cvolume initial = volumeOf(volume, audio.channels);
+    const pa_cvolume initial = volumeOf(volume, gain, audio.channels);
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                          PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : 0));
     if (pa_stream_connect_playback(out->stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags, &initial,
@@ -126,14 +131,15 @@ bool PulseSoundOutput::unfollow() {
     return true;
 }
 
-void PulseSoundOutput::setVolume(int volume) {
+void PulseSoundOutput::setVolume(int volume, double gain) {
     volume_ = volume;
+    gain_ = gain;
     applyVolume();
 }
 
 void PulseSoundOutput::applyVolume() {
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;  // the state callback applies it once ready
-    const pa_cvolume v = volumeOf(volume_, channels_);
+    const pa_cvolume v = volumeOf(volume_, gain_, channels_);
     if (pa_operation* op = pa_context_set_sink_input_volume(context_, pa_stream_get_index(stream_), &v, nullptr, nullptr))
         pa_operation_unref(op);
 }

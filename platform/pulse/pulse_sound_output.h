@@ -22,7 +22,7 @@ public:
     // empty sink name is the server's default sink.
     static std::unique_ptr<PulseSoundOutput> start(pa_context* context, const std::string& sink,
                                                    const DecodedAudio& audio, int64_t firstFrame, bool corked,
-                                                   int volume);
+                                                   int volume, double gain);
     ~PulseSoundOutput();
     PulseSoundOutput(const PulseSoundOutput&) = delete;
     PulseSoundOutput& operator=(const PulseSoundOutput&) = delete;
@@ -39,15 +39,17 @@ public:
     bool unfollow();
     // The last sound given is being written: every sound before it is never read again.
     bool writingLast() const { return source_ + 1 >= sources_.size(); }
-    // 0..100 on PulseAudio's own scale, which is cubic in amplitude like mpv's (50 is 1/8).
-    void setVolume(int volume);
+    // 0..100 on PulseAudio's own scale, which is cubic in amplitude like mpv's (50 is 1/8), and
+    // the sound's ReplayGain as a factor on the amplitude (1: none).
+    void setVolume(int volume, double gain);
     // Microseconds of the sound heard so far, as the server's clock tells it.
     int64_t playedMicroseconds();
     // The stream died (the server went away); it plays nothing more.
     bool failed() const { return failed_; }
 
 private:
-    PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, bool corked, int volume);
+    PulseSoundOutput(pa_context* context, const DecodedAudio& audio, int64_t firstFrame, bool corked, int volume,
+                     double gain);
     static void onWrite(pa_stream* s, size_t bytes, void* self);
     static void onState(pa_stream* s, void* self);
     static void onDrained(pa_stream* s, int success, void* self);
@@ -64,6 +66,7 @@ private:
     const unsigned rate_, channels_;
     pa_operation* drain_ = nullptr;
     int volume_;
+    double gain_;
     int64_t lastPlayed_ = 0;
     const bool startedCorked_;
     bool failed_ = false;

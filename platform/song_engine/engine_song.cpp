@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 
 #include "platform/device/device_command.h"
 #include "platform/device/song_alias_device.h"
@@ -159,6 +160,15 @@ int EngineSong::setVolume(int64_t volume) {
         PulseConnection::Lock lock(connection_);
         run_->output->setVolume(volume_);
     }
+    return DeviceOk;
+}
+
+int EngineSong::setGain(int64_t hundredthsDb) {
+    std::lock_guard<std::mutex> command(commandMutex_);
+    std::lock_guard<std::mutex> state(stateMutex_);
+    if (int code = usable()) return code;
+    // No gain stays exactly 1, so that a song without one plays bit for bit as decoded.
+    gain_ = hundredthsDb == 0 ? 1.0f : float(std::pow(10.0, double(hundredthsDb) / 2000.0));
     return DeviceOk;
 }
 
@@ -450,8 +460,12 @@ void EngineSong::feed(Run& run, SongDecoder* decoder, unsigned generation) {
     for (;;) {
         TempoStage stage(*decoder, start, end, run.factor);
         bool written = true;
-        for (long n; written && (n = stage.produce(buffer.data(), ChunkFrames)) > 0;)
+        for (long n; written && (n = stage.produce(buffer.data(), ChunkFrames)) > 0;) {
+            // The song's gain, read a chunk at a time so that a new one is heard within a chunk.
+            if (const float gain = gain_.load(); gain != 1.0f)
+                for (float& sample : std::span(buffer.data(), size_t(n) * format_.channels)) sample *= gain;
             written = run.output->write(buffer.data(), n);
+        }
         if (!written) break;
         std::lock_guard<std::mutex> state(stateMutex_);
         run.ends.emplace_back(generation, stage.sourceFrame());

@@ -52,6 +52,7 @@ public:
     int seek(int64_t ms);
     int setVolume(int64_t volume);  // 0..1000
     int setSpeed(int64_t speed);    // 1000 = normal
+    int setGain(int64_t hundredthsDb);
     int mode(std::string& reply);
     int length(std::string& reply);
     int position(std::string& reply);
@@ -121,6 +122,9 @@ private:
     std::string file_;
     int64_t lengthMs_ = 0;
     int volume_ = 1000;
+    // The ReplayGain factor the decoding thread applies before the stream's volume; a prepared
+    // file plays at it as well (the caller prepares only files of the same gain).
+    std::atomic<float> gain_{1.0f};
     double factor_ = 1;
     // Where a halted song stands: the frame it resumes at and the milliseconds it reports.
     int64_t heldFrame_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/taglib/background_tag_reader.h"
 
+#include "platform/taglib/replay_gain_tags.h"
 #include "platform/taglib/song_file_tags.h"
 
 namespace orlina {
@@ -61,5 +62,8 @@ void BackgroundTagReader::work() {
         answerIfStillAsked(std::move(answer));
     }
 }
+
+// Read here on the main thread: the caller needs it before the song's first sound.
+ReplayGainTags BackgroundTagReader::replayGain(const std::string& path) { return readReplayGainTags(path); }
 
 }  // namespace orlina

@@ -29,6 +29,7 @@ public:
 
     void ask(const std::string& path) override;
     bool take(std::string& path, SongTags& tags) override;
+    ReplayGainTags replayGain(const std::string& path) override;
 
 private:
     struct Answer {

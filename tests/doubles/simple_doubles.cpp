@@ -176,6 +176,10 @@ void SoundDouble::setVolume(int sound, int volume) {
     if (sounds.count(sound)) sounds[sound].volume = volume;
 }
 
+void SoundDouble::setGain(int sound, int hundredthsDb) {
+    calls.push_back("gain " + std::to_string(sound) + " " + std::to_string(hundredthsDb));
+}
+
 int64_t SoundDouble::length(int sound) { return sounds.count(sound) ? sounds[sound].length : -1; }
 int64_t SoundDouble::sampleRate(int sound) { return sounds.count(sound) ? sounds[sound].rate : -1; }
 

@@ -64,6 +64,7 @@ public:
     void resume(int sound) override;
     void stop(int sound) override;
     void setVolume(int sound, int volume) override;
+    void setGain(int sound, int hundredthsDb) override;
     int64_t length(int sound) override;
     int64_t sampleRate(int sound) override;
     int64_t position(int sound, SoundUnit unit) override;

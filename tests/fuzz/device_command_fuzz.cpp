@@ -23,6 +23,7 @@ std::string written(const Command& c) {
             return "play " + c.alias + (c.from ? " from " + n(*c.from) : "") + (c.to ? " to " + n(*c.to) : "");
         case Verb::Seek: return "Seek " + c.alias + " to " + n(c.value);
         case Verb::SetVolume: return "SetAudio " + c.alias + " volume to " + n(c.value);
+        case Verb::SetGain: return "SetAudio " + c.alias + " gain to " + n(c.value);
         case Verb::SetSpeed: return "set " + c.alias + " Speed " + n(c.value);
         case Verb::Status:
             return "status " + c.alias +

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -327,6 +328,29 @@ TEST_P(SongDevice, VolumeFollowsTheCubicCurveAtTheSink) {
     EXPECT_NEAR(low / full, 0.37 * 0.37 * 0.37, 0.005);
     EXPECT_EQ(send("SetAudio MP3_1 volume to 1001"), device::ErrorOutOfRange);
     EXPECT_EQ(send("SetAudio MP3_1 volume to -1"), device::ErrorOutOfRange);
+}
+
+TEST_P(SongDevice, GainScalesTheSoundBelowTheVolume) {
+    if (!requireSoundServer()) return;
+    ASSERT_EQ(open(deviceSongs().wav), 0);
+    auto levelAt = [&](int gain, int volume) {
+        EXPECT_EQ(send("SetAudio MP3_1 gain to " + std::to_string(gain)), 0);
+        EXPECT_EQ(send("SetAudio MP3_1 volume to " + std::to_string(volume)), 0);
+        EXPECT_EQ(send("play MP3_1 from 0"), 0);
+        std::this_thread::sleep_for(300ms);
+        return rms(recordSink(0.5));
+    };
+    const double none = levelAt(0, 1000);
+    ASSERT_GT(none, 1000) << "nothing heard without a gain";
+    EXPECT_NEAR(20 * std::log10(levelAt(-600, 1000) / none), -6, 0.5);
+    // libmpv 0.35 joins its fallback gain to a volume below full a little unevenly (measured with
+    // the mpv command line too: -6 dB at volume 37 sounds as -6.7 dB), hence the wider margin.
+    const double quiet = levelAt(0, 370);
+    EXPECT_NEAR(20 * std::log10(levelAt(-600, 370) / quiet), -6, 1.0) << "the volume changed what the gain does";
+    EXPECT_NEAR(20 * std::log10(levelAt(0, 1000) / none), 0, 0.2) << "no gain is not the song as decoded";
+    EXPECT_EQ(send("SetAudio MP3_1 gain to 6001"), device::ErrorOutOfRange);
+    EXPECT_EQ(send("SetAudio MP3_1 gain to -6001"), device::ErrorOutOfRange);
+    EXPECT_EQ(send("SetAudio MP3_2 gain to 0"), device::ErrorNoSuchAlias);
 }
 
 TEST_P(SongDevice, SpeedChangesTheTempoButNotThePitch) {
