@@ -1,6 +1,8 @@
 // Waiting for something to happen: FLTK's own blocking wait, woken by window events, timers,
 // other threads and watched descriptors.
 #include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -76,7 +78,13 @@ bool FltkToolkit::waitForEvent(int timeoutMs) {
     // events queued: they are run first, without waiting.
     Fl::check();
     if (!queue_.empty()) return true;
-    // Serves the X connection (also what Xlib has already read), the timers and the descriptors.
+    // Drawing may make round trips to the X server, and the events read along with their replies
+    // wait in XCB's queue, where neither the connection's descriptor nor Xlib's queue (which
+    // FLTK's wait looks at) shows them. Drawn now, nothing is left for the wait to draw, and
+    // asking Xlib to read moves such events into its queue: then they are handled at once.
+    Fl::flush();
+    if (fl_display && XEventsQueued(fl_display, QueuedAfterReading) > 0) return true;
+    // Serves the X connection, the timers and the descriptors.
     Fl::wait(timeoutMs / 1000.0);
     return true;
 }

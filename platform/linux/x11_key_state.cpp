@@ -156,9 +156,9 @@ bool X11KeyState::needsPolling() {
         if (code != 0 && (down_.count(code) || pressesSince_.count(code))) return true;
     }
     // Events a round trip of ours (the keymap, a grab asked for, the keyboard mapping looked up
-    // just now) read along with its reply wait in Xlib's queue, where the connection's
-    // descriptor no longer shows them.
-    return XEventsQueued(display_, QueuedAlready) > 0;
+    // just now) read along with its reply wait in Xlib's or XCB's queue, where the connection's
+    // descriptor no longer shows them: reading moves them into Xlib's queue, where they count.
+    return XEventsQueued(display_, QueuedAfterReading) > 0;
 }
 
 bool X11KeyState::pressed(int virtualKey) {
