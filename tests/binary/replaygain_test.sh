@@ -2,8 +2,9 @@
 # ReplayGain in the real player, chosen in the options file and heard at the sink: a song without
 # gain, then one with a track gain opened by auto-next at that gain from its first sound, then one
 # of the same gain that follows it without a gap (prepared, and still at the gain); in FLAC mode a
-# file with an album gain following one without. Levels are compared with the song without gain,
-# within 0.5 dB.
+# file with an album gain following one without. Then chosen in the menu of a frame spot, with no
+# options file before: Track brings the song playing down to its gain, and Off back. Levels are
+# compared with the song without gain (or the song itself with ReplayGain off), within 0.5 dB.
 # Usage (inside tests/harness.sh): replaygain_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
@@ -65,5 +66,50 @@ check "the FLAC file without gain is heard (rms $plain)" less_than 0.05 "$plain"
 sleep 3.8
 d=$(db "$(level_of flac-b)" "$plain")
 check "the next FLAC file follows at its album gain, -3 dB (heard $d dB)" near "$d" -3 0.5
+"$XTOOL" close "$WID"
+wait_exit "$PLAYER_PID" 5 >/dev/null
+
+# ---- Chosen in the menu: no options file, a song with a track gain plays at its own level;
+# ReplayGain > Track, chosen with the keys from the menu of a frame spot, brings it down to its
+# gain while it plays, and Off brings it back. ----
+rm -f "$OPTIONS"
+menu_music="$WORK/menu"
+mkdir -p "$menu_music"
+sox -n -r 44100 -c 2 -b 16 "$WORK/menu-tone.wav" synth 20 sine 440 vol 0.5 2>/dev/null
+oggenc -Q -o "$menu_music/tagged.ogg" "$WORK/menu-tone.wav" || die "oggenc failed"
+vorbiscomment -w -t "REPLAYGAIN_TRACK_GAIN=-6.00 dB" -t "REPLAYGAIN_ALBUM_GAIN=-2.00 dB" "$menu_music/tagged.ogg"
+write_settings 100 0 "$menu_music/"
+start_player "$menu_music/tagged.ogg"
+check "menu: the tagged song plays" wait_trace "device play MP3_1" 5
+sleep 1
+own=$(level_of menu-off)
+check "menu: without an options file it is heard at its own level (rms $own)" less_than 0.05 "$own"
+# Its row's number depends on how many outputs the server lists: the choice is known by its text.
+choose_in_menu() {  # choose_in_menu TEXT KEY...: opens the menu on a frame spot, then the keys
+    local text=$1
+    shift
+    mark_trace
+    click 430 100 3
+    wait_since_mark "menu 0 " 3 || return 1
+    xdotool key "$@"
+    local end=$((SECONDS + 3))
+    while [ $SECONDS -le $end ]; do
+        since_mark | grep -qxE "menu chosen [0-9]+ $text" && return 0
+        sleep 0.1
+    done
+    since_mark | grep '^menu '
+    return 1
+}
+check "menu: ReplayGain > Track is chosen with the keys" choose_in_menu Track Down Right Down Return
+check "... the options file holds replaygain=track" grep -qx "replaygain=track" "$OPTIONS"
+# The sound the sink already holds was made at the gain before: it is let through first.
+sleep 1.5
+d=$(db "$(level_of menu-track)" "$own")
+check "the song playing takes its track gain, -6 dB (heard $d dB)" near "$d" -6 0.5
+check "menu: ReplayGain > Off is chosen with the keys" choose_in_menu Off Down Right Return
+check "... the options file holds replaygain=off" grep -qx "replaygain=off" "$OPTIONS"
+sleep 1.5
+d=$(db "$(level_of menu-back)" "$own")
+check "Off brings the song back to its own level (heard $d dB)" near "$d" 0 0.5
 "$XTOOL" close "$WID"
 wait_exit "$PLAYER_PID" 5 >/dev/null
