@@ -4,7 +4,9 @@
 # play there and nowhere else, and the system volume shows that sink's volume. Pulled out while
 # a song plays, the song goes on at the default sink at once, and the system volume follows it
 # there; plugged in again, the playing song moves back and the next one plays there too. A sink
-# kept in the file that is missing at start plays to the default until it comes.
+# kept in the file that is missing at start plays to the default until it comes. Chosen in the
+# options menu with no options file, a sink takes the playing song at once and is kept in the
+# file by its name; "System default" brings the song back.
 # Usage (inside tests/harness.sh): output_device_test.sh PLAYER XTOOL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/binplayback_lib.sh"
@@ -115,4 +117,70 @@ plug_in
 sleep 0.5
 plays_at other 660 "the kept sink plugged in"
 check "... and the system volume follows it" wait_line_since_mark "text 14 40" 3
+close_player
+
+# ---- Chosen in the menu, with no options file: the playing song moves, and back. ----
+OPTIONS="$XDG_CONFIG_HOME/DI3Vavadi/options"
+rm -f "$OPTIONS"
+# Right-clicks a frame spot (right of the song volume slider, where no control is) and waits
+# for the menu; MENU is its trace line.
+open_menu() {
+    mark_trace
+    click 430 100 3
+    wait_since_mark "menu 0 " 3 || return 1
+    MENU=$(since_mark | grep -m1 '^menu 0 ')
+    sleep 0.3
+}
+# How many rows below "System default" the output called DESCRIPTION is in the menu shown.
+sink_row() {  # sink_row DESCRIPTION
+    sed 's/.*| Output device > | //; s/ | <.*//' <<<"$MENU" | tr '|' '\n' | sed 's/^ *//; s/ *$//' |
+        awk -v want="$1" '{ sub(/^\([* ]\) /, "") } $0 == want { print NR - 1; exit }'
+}
+# How many presses of Down light "Output device" in the menu shown: one for each row of the
+# menu itself up to it, greyed rows skipped as the keys skip them.
+to_output_device() {
+    sed 's/^menu 0 //' <<<"$MENU" | awk -F ' [|] ' '{
+        for (i = 1; i <= NF; i++) {
+            if (depth == 0 && $i == "Output device >") { print downs + 1; exit }
+            if (depth == 0 && $i !~ /[(]greyed[)]$/) downs++
+            if ($i ~ / >$/) depth++
+            else if ($i == "<") depth--
+        }
+    }'
+}
+# Output device, then DOWNS rows down its submenu, with the keys; waits for the choice. The
+# submenu opens only once the menu has drawn its row lit, so the keys into it wait for that.
+choose_output() {  # choose_output DOWNS
+    local to downs=() i
+    to=$(to_output_device)
+    [ -n "$to" ] || { echo "  no Output device row in: $MENU"; return 1; }
+    for ((i = 0; i < to; i++)); do xdotool key Down; done
+    sleep 0.3
+    for ((i = 0; i < $1; i++)); do downs+=(Down); done
+    xdotool key Right "${downs[@]}" Return
+    wait_since_mark "menu chosen " 3
+}
+chose() { since_mark | grep -m1 '^menu chosen ' | cut -d' ' -f4-; }
+
+start_player "$music/a.wav"
+check "no options file: the song plays" wait_trace "device play MP3_1" 5
+sleep 0.3
+plays_at nullsink 440 "no options file"
+open_menu || die "a right click on a frame spot opened no menu"
+check "the menu lists the system default, chosen" grep -qF "| Output device > | (*) System default |" <<<"$MENU"
+row=$(sink_row Other)
+check "... and the second sink by its description (row $row)" test -n "$row"
+choose_output "${row:-1}"
+check "Other is chosen ($(chose))" test "$(chose)" = Other
+check "the options file holds output_sink=other" grep -qx "output_sink=other" "$OPTIONS"
+sleep 0.5
+plays_at other 440 "chosen in the menu: the playing song"
+open_menu
+check "the menu shows Other chosen" grep -qF "| Output device > | ( ) System default |" <<<"$MENU"
+check "... by its own row" grep -qF "| (*) Other |" <<<"$MENU"
+choose_output 0
+check "System default is chosen ($(chose))" test "$(chose)" = "System default"
+check "the options file holds an empty output_sink" grep -qx "output_sink=" "$OPTIONS"
+sleep 0.5
+plays_at nullsink 440 "System default chosen: the playing song"
 close_player
