@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -11,7 +12,12 @@ namespace orlina::fltk {
 
 class EventQueue {
 public:
-    void push(int code, int object, int type) { events_.push_back(ToolkitEvent{code, object, type}); }
+    void push(int code, int object, int type) {
+        events_.push_back(ToolkitEvent{code, object, type});
+        if (code == CloseEvent && closeQueued) closeQueued();
+    }
+    // Called once a close request is queued: a popup menu that holds the loop must let it go.
+    std::function<void()> closeQueued;
     bool empty() const { return events_.empty(); }
     ToolkitEvent take() {
         if (events_.empty()) return {};

@@ -1,6 +1,8 @@
 // The popup menu at the pointer.
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Item.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
 
 #include <cstdint>
 #include <deque>
@@ -57,10 +59,31 @@ int FltkToolkit::popupMenu(int window, const std::vector<MenuRow>& rows) {
     const int x = pointerX - (Fl::event_x_root() - Fl::event_x());
     const int y = pointerY - (Fl::event_y_root() - Fl::event_y());
     menuOpen_ = true;
+    Fl::add_system_handler(closeDuringMenu, this);
     const Fl_Menu_Item* chosen = items.front().popup(x, y);
+    Fl::remove_system_handler(closeDuringMenu);
     menuOpen_ = false;
     if (!chosen || dialogsClosed_) return -1;
     return static_cast<int>(reinterpret_cast<intptr_t>(chosen->user_data_));
+}
+
+// FLTK drops a window's close request while a menu holds the pointer: the request is queued here
+// instead, which ends the menu (see the queue's closeQueued), so that the close box, a taskbar's
+// close or a desktop's close key is answered as at any other time.
+int FltkToolkit::closeDuringMenu(void* event, void* data) {
+    auto* self = static_cast<FltkToolkit*>(data);
+    const XEvent* e = static_cast<const XEvent*>(event);
+    if (e->type != ClientMessage || e->xclient.format != 32) return 0;
+    static const Atom protocols = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+    static const Atom deleteWindow = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
+    if (e->xclient.message_type != protocols || Atom(e->xclient.data.l[0]) != deleteWindow) return 0;
+    for (auto& [number, window] : self->windows_) {
+        if (window.widget->shown() && fl_xid(window.widget) == e->xclient.window) {
+            self->queue_.push(CloseEvent, number, 0);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // FLTK's menu loop shows its windows again when they are hidden: an Escape handed to the menu

@@ -81,6 +81,9 @@ FltkToolkit::FltkToolkit() {
     Fl::set_font(fltk::ControlFont, controlFace.c_str());
     Fl::add_system_handler(forgetMovedPositions, this);
     watchWakes();
+    // A window closed (by the window manager, a taskbar, a key of the desktop's) while the options
+    // menu is open ends the menu, so that the close is answered instead of waiting behind it.
+    queue_.closeQueued = [this] { dismissMenu(); };
 }
 
 FltkToolkit::~FltkToolkit() {

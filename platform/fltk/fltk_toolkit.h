@@ -176,6 +176,7 @@ private:
     };
 
     void dismissMenu();
+    static int closeDuringMenu(void* event, void* data);
     static void timerFired(void* data);
     static void instanceWoken(int fd, void* data);
     static int instanceCalledFromGtk(void* data);
