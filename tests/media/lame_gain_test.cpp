@@ -16,7 +16,7 @@ namespace {
 using testing::GainTagKind;
 using testing::ScratchFolder;
 
-struct FrameSpec {
+struct LameFrameFields {
     const char* header = "Xing";
     uint32_t flags = 0xF;        // frame count, byte count, seek table, quality
     const char* encoder = "LAME3.100";
@@ -33,7 +33,7 @@ std::string be(uint32_t v, int bytes) {
 }
 
 // An MPEG-1 Layer III frame at 128 kb/s, 44.1 kHz, with the Xing header after its side info.
-std::string frame(const FrameSpec& f) {
+std::string frame(const LameFrameFields& f) {
     std::string bytes = f.before + std::string("\xFF\xFB\x90", 3) + char(f.mode);
     bytes += std::string(f.mode == 0xC0 ? 17 : 32, '\0');
     bytes += f.header + be(f.flags, 4);
@@ -64,7 +64,7 @@ std::string id3v2(size_t size) {
 TEST(LameGain, FieldsOfTheLameTag) {
     struct Row {
         const char* what;
-        FrameSpec spec;
+        LameFrameFields fields;
         ReplayGainTags expected;
     };
     const Row rows[] = {
@@ -83,7 +83,7 @@ TEST(LameGain, FieldsOfTheLameTag) {
         {"no Xing header", {.header = "Abcd", .radio = field(1, -3.0)}, {}},
         {"a frame past the search", {.radio = field(1, -3.0), .before = std::string(LameSearchBytes + 10, '\0')}, {}},
     };
-    for (const Row& row : rows) EXPECT_EQ(of(frame(row.spec)), row.expected) << row.what;
+    for (const Row& row : rows) EXPECT_EQ(of(frame(row.fields)), row.expected) << row.what;
 }
 
 TEST(LameGain, CutShortAnywhereItGivesNothingOrTheWholeField) {
