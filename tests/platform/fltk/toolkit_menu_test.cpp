@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
-#include <X11/Xlib.h>
 
 #include <string>
 #include <thread>
@@ -115,27 +114,13 @@ TEST_F(ToolkitMenuTest, ClosingTheDialogsForTheEndDismissesAnOpenMenu) {
     EXPECT_EQ(tk.popupMenu(MainWindow, Rows), -1) << "no menu opens after the end began";
 }
 
-// What a window manager sends for the close box, a taskbar's close or a desktop's close key.
-void askToClose(unsigned long xid) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xid;
-    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, xid, False, NoEventMask, &e);
-    XCloseDisplay(display);
-}
-
 TEST_F(ToolkitMenuTest, AWindowAskedToCloseEndsTheMenuAndItsCloseIsQueued) {
     EXPECT_TRUE(xdotool("mousemove " + at(150, 150)));
     const unsigned long xid = tk.windowHandle(MainWindow);
+    // What the close box, a taskbar's close or a desktop's close key sends, from another client.
     std::thread closer([xid] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        askToClose(xid);
+        XProbe().requestClose(xid);
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(tk.popupMenu(MainWindow, Rows), -1);
