@@ -19,7 +19,8 @@ bool songEngineTakes(const std::string& path);
 
 // Each decoder's own open; null when the content is not its format or holds no playable sound.
 std::unique_ptr<SongDecoder> openMp3Decoder(const std::string& path);
-std::unique_ptr<SongDecoder> openSndfileDecoder(const std::string& path);
+std::unique_ptr<SongDecoder> openWaveDecoder(const std::string& path);
+std::unique_ptr<SongDecoder> openSndfileDecoder(const std::string& path);  // AIFF
 std::unique_ptr<SongDecoder> openVorbisDecoder(const std::string& path);
 std::unique_ptr<SongDecoder> openOpusDecoder(const std::string& path);
 std::unique_ptr<SongDecoder> openOggFlacDecoder(const std::string& path);

@@ -1,7 +1,8 @@
 // Picks the decoder by the file's first bytes: an Ogg stream by its first packet, a RIFF, RF64
-// or FORM container by libsndfile, anything else only by the MP3 frame check. The ending is a
-// hint only where the content cannot decide: a WAVE or AIFF container libsndfile refuses may
-// still hold MP3 frames, and an .mp3 name lets the MP3 decoder try it.
+// or BW64 container by the WAVE reader, a FORM one by libsndfile (AIFF), anything else only by
+// the MP3 frame check. The ending is a hint only where the content cannot decide: a WAVE or AIFF
+// container its decoder refuses may still hold MP3 frames, and an .mp3 name lets the MP3
+// decoder try it.
 #include "platform/song_engine/song_sniffer.h"
 
 #include <algorithm>
@@ -26,13 +27,15 @@ bool hasMpegEnding(const std::string& path) {
     return ending == "mp3" || ending == "mp2" || ending == "mp1" || ending == "mpa" || ending == "mpga";
 }
 
-bool isContainer(const uint8_t* head, long bytes) {
+bool isWave(const uint8_t* head, long bytes) {
     if (bytes < 12) return false;
-    for (const char* magic : {"RIFF", "RF64", "BW64", "FORM"}) {
+    for (const char* magic : {"RIFF", "RF64", "BW64"}) {
         if (std::memcmp(head, magic, 4) == 0) return true;
     }
     return false;
 }
+
+bool isAiff(const uint8_t* head, long bytes) { return bytes >= 12 && std::memcmp(head, "FORM", 4) == 0; }
 
 }  // namespace
 
@@ -52,8 +55,8 @@ std::unique_ptr<SongDecoder> openSongDecoder(const std::string& path) {
     case OggCodec::None: break;
     }
     if (got >= 4 && std::memcmp(head, "OggS", 4) == 0) return nullptr;  // Ogg of another codec
-    if (isContainer(head, got)) {
-        if (auto decoder = openSndfileDecoder(path)) return decoder;
+    if (isWave(head, got) || isAiff(head, got)) {
+        if (auto decoder = isWave(head, got) ? openWaveDecoder(path) : openSndfileDecoder(path)) return decoder;
         if (!hasMpegEnding(path)) return nullptr;
     }
     return openMp3Decoder(path);

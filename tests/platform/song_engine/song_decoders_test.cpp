@@ -218,13 +218,13 @@ std::string firstHalf(const std::string& path) {
 
 // Nothing foreign or damaged crashes or hangs. A file cut at half plays as far as its last whole
 // frame or page (at most its first 2 s) and ends, or is refused.
-// A WAVE file of silence whose LIST chunk holds a chunk 0xfffffff7 bytes long.
+// A WAVE file of 1 s of silence whose LIST chunk holds a chunk 0xfffffff7 bytes long.
 std::string listPointingBack() {
     auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     const std::string fmt = std::string("fmt ") + le32(16) + std::string("\x01\x00\x02\x00", 4) + le32(8000) +
                             le32(32000) + std::string("\x04\x00\x10\x00", 4);
     const std::string list = std::string("LIST") + le32(26) + "INFO" + "IS64" + le32(0xfffffff7u) + std::string(14, 'x');
-    const std::string data = std::string("data") + le32(4000) + std::string(4000, '\0');
+    const std::string data = std::string("data") + le32(32000) + std::string(32000, '\0');
     const std::string body = "WAVE" + fmt + list + data;
     return "RIFF" + le32(uint32_t(body.size())) + body;
 }
@@ -250,9 +250,10 @@ TEST(SongDecoders, BadFilesAreRefusedOrPlayAsFarAsValid) {
         {"missing", folder / "missing.mp3", false},
         {"fifo", fifo, false},
         {"nine channels", nineChannels, false},
-        // A list holding a chunk larger than the list: libsndfile's parser goes round for ever
-        // on some (the fuzz seed rf64-list-chunk-pointing-back-into-itself).
-        {"list pointing back", folder.write("loop.wav", listPointingBack()), false},
+        // A list holding a chunk larger than the list: a parser that trusts it goes round for ever
+        // (the fuzz seed rf64-list-chunk-pointing-back-into-itself); only the tags are damaged,
+        // so the sound plays.
+        {"list pointing back", folder.write("loop.wav", listPointingBack()), true},
         {"half mp3", folder.write("half.mp3", firstHalf(testing::songFormat("mp3-vbr-lame").path)), true},
         {"half wave", folder.write("half.wav", firstHalf(testing::songFormat("wave-24bit-96k").path)), true},
         {"half rf64", folder.write("half-rf64.wav", firstHalf(testing::songFormat("wave-rf64").path)), true},
