@@ -96,7 +96,7 @@ std::optional<WaveLayout> readWaveLayout(const SongFile& file) {
             if (file.readAt(int64_t(body), ds64, 24) == 24) ds64DataBytes = little64(ds64 + 8);
         } else if (startsWith(header, "data") && !haveData) {
             const uint64_t rest = fileSize - body;
-            if (size == 0xffffffffu && ds64DataBytes) size = *ds64DataBytes;
+            if (size == 0xffffffffu && ds64DataBytes && *ds64DataBytes) size = *ds64DataBytes;
             else if (size == 0 || size == 0xffffffffu) size = rest;  // never written
             layout.dataOffset = int64_t(body);
             dataBytes = size < rest ? size : rest;

@@ -5,8 +5,8 @@
 //
 // The walk trusts no size: a chunk that runs past the end of the file ends the walk, a data
 // chunk longer than the file is cut to what the file holds (a truncated song plays as far as it
-// goes), and a data chunk whose size was never written (0 or 0xffffffff, as a recorder that was
-// stopped leaves it) runs to the end of the file.
+// goes), and a data chunk whose size was never written (0 or 0xffffffff, or an RF64 file's ds64
+// size 0, as a recorder that was stopped leaves it) runs to the end of the file.
 #pragma once
 
 #include <cstdint>

@@ -104,6 +104,10 @@ TEST(WaveDecoder, ChunkLayoutsAndSampleFormats) {
          "RF64" + le32(0xffffffffu) + "WAVE" + chunk("ds64", le64(100) + le64(8) + le64(2) + le32(0)) +
              fmt(1, 2, 44100, 16) + "data" + le32(0xffffffffu) + pcm16 + chunk("LIST", "INFOjunk"),
          2, {0.5f, -1.0f, 0.0f, 32767 / 32768.0f}},
+        {"RF64 whose ds64 was never written runs to the end",
+         "RF64" + le32(0xffffffffu) + "WAVE" + chunk("ds64", le64(0) + le64(0) + le64(0) + le32(0)) +
+             fmt(1, 2, 44100, 16) + "data" + le32(0xffffffffu) + pcm16 + pcm16,
+         2, {}, 4},
         {"a chunk past the end of the file before the format",
          riff("LIST" + le32(0x7ffffff0) + "INFO" + fmt(1, 2, 44100, 16) + chunk("data", pcm16)), 0},
         {"a chunk of a size read as negative",
