@@ -19,6 +19,12 @@ public:
     // Called once a close request is queued: a popup menu that holds the loop must let it go.
     std::function<void()> closeQueued;
     bool empty() const { return events_.empty(); }
+    bool holds(int code) const {
+        for (const ToolkitEvent& e : events_) {
+            if (e.code == code) return true;
+        }
+        return false;
+    }
     ToolkitEvent take() {
         if (events_.empty()) return {};
         ToolkitEvent e = events_.front();

@@ -35,6 +35,9 @@ int flagsOf(const MenuRow& row) {
 int FltkToolkit::popupMenu(int window, const std::vector<MenuRow>& rows) {
     Window* w = findWindow(window);
     if (!w || !w->widget->shown() || dialogsClosed_ || rows.empty()) return -1;
+    // A close asked for before the menu opens waits behind the right click in the queue: a menu
+    // opened now would hold the loop, and the close with it, until the listener dismissed it.
+    if (queue_.holds(CloseEvent)) return -1;
 
     // FLTK's menu array: a submenu's items follow its title and end with an empty item, as
     // does the whole menu. The labels must outlive the menu.

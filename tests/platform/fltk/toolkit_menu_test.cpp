@@ -131,6 +131,27 @@ TEST_F(ToolkitMenuTest, AWindowAskedToCloseEndsTheMenuAndItsCloseIsQueued) {
     EXPECT_EQ(e.object, MainWindow);
 }
 
+// A right click and then a close, both queued before the loop opens the menu for the click.
+TEST_F(ToolkitMenuTest, NoMenuOpensWhileACloseWaitsInTheQueue) {
+    EXPECT_TRUE(xdotool("mousemove " + at(150, 150)));
+    XProbe().requestClose(tk.windowHandle(MainWindow));
+    // FLTK handles the request and the close is queued; nothing takes it yet.
+    for (int i = 0; i < 30; ++i) {
+        Fl::check();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // A menu that opened anyway is dismissed after 4 s, so that the test fails instead of hanging.
+    const auto dismiss = [](void* toolkit) { static_cast<FltkToolkit*>(toolkit)->closeDialogs(); };
+    Fl::add_timeout(4.0, dismiss, &tk);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tk.popupMenu(MainWindow, Rows), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "the menu held the close";
+    Fl::remove_timeout(dismiss, &tk);
+    ToolkitEvent e = tk.pollEvent();
+    EXPECT_EQ(e.code, CloseEvent);
+    EXPECT_EQ(e.object, MainWindow);
+}
+
 TEST_F(ToolkitMenuTest, NoMenuForAWindowThatIsNotThere) { EXPECT_EQ(tk.popupMenu(AboutWindow, Rows), -1); }
 
 }  // namespace
