@@ -217,12 +217,15 @@ TEST_F(InstanceLockTest, PeerMessagesAreHandedOverAsSentUntilServingStops) {
     lock.serve(inbox.handler());
     ASSERT_EQ(lock.create("orlina"), Claim::Ours);
     std::vector<std::string> sent = {"hello", "WM_ACTIVATEOLDINST_PB\n", ""};
-    for (const std::string& message : sent) {
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const std::string& message = sent[i];
         int fd = connectTo(path);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, message.data(), message.size()), static_cast<ssize_t>(message.size()));
         shutdown(fd, SHUT_WR);
-        ASSERT_TRUE(inbox.waitFor(inbox.messages.size() + 1)) << message;
+        // The count to wait for is the one before this message: the server may hand it over
+        // before the count is read.
+        ASSERT_TRUE(inbox.waitFor(i + 1)) << message;
         close(fd);
     }
     EXPECT_EQ(inbox.messages, sent);
