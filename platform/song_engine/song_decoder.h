@@ -1,6 +1,7 @@
 // One song file decoded to float samples: the small interface every decoder of the song engine
 // sits behind, one decoder a file (mp3_decoder, wave_decoder, sndfile_decoder, vorbis_decoder,
-// opus_decoder, ogg_flac_decoder). openSongDecoder (song_sniffer.h) picks the decoder by the file's content.
+// opus_decoder, ogg_flac_decoder). openSongDecoder (song_sniffer.h) picks the decoder by the
+// file's content.
 //
 // Contract:
 //   open     each decoder's own open function (declared in song_sniffer.h) reads the file's

@@ -55,8 +55,9 @@ std::unique_ptr<SongDecoder> openSongDecoder(const std::string& path) {
     case OggCodec::None: break;
     }
     if (got >= 4 && std::memcmp(head, "OggS", 4) == 0) return nullptr;  // Ogg of another codec
-    if (isWave(head, got) || isAiff(head, got)) {
-        if (auto decoder = isWave(head, got) ? openWaveDecoder(path) : openSndfileDecoder(path)) return decoder;
+    const bool wave = isWave(head, got);
+    if (wave || isAiff(head, got)) {
+        if (auto decoder = wave ? openWaveDecoder(path) : openSndfileDecoder(path)) return decoder;
         if (!hasMpegEnding(path)) return nullptr;
     }
     return openMp3Decoder(path);

@@ -70,19 +70,19 @@ std::optional<WaveLayout> readWaveLayout(const SongFile& file) {
 
     std::optional<SampleFormat> format;
     WaveLayout layout;
-    bool haveFmt = false, haveData = false;
+    bool haveData = false;
     uint64_t dataBytes = 0;
     std::optional<uint64_t> ds64DataBytes;  // RF64: the data chunk's real size
 
     // Real files have a handful of chunks before their sound; a walk this long is a damaged one.
     constexpr int MaxChunks = 1024;
     uint64_t at = 12;
-    for (int chunk = 0; chunk < MaxChunks && at + 8 <= fileSize && !(haveFmt && haveData); ++chunk) {
+    for (int chunk = 0; chunk < MaxChunks && at + 8 <= fileSize && !(format && haveData); ++chunk) {
         uint8_t header[8];
         if (file.readAt(int64_t(at), header, 8) != 8) break;
         uint64_t size = little32(header + 4);
         const uint64_t body = at + 8;
-        if (startsWith(header, "fmt ") && !haveFmt) {
+        if (startsWith(header, "fmt ") && !format) {
             uint8_t fmt[40] = {};
             const long want = long(size < sizeof fmt ? size : sizeof fmt);
             if (body + uint64_t(want) > fileSize || file.readAt(int64_t(body), fmt, want) != want) return std::nullopt;
@@ -90,7 +90,6 @@ std::optional<WaveLayout> readWaveLayout(const SongFile& file) {
             if (!format) return std::nullopt;
             layout.channels = little16(fmt + 2);
             layout.rate = little32(fmt + 4);
-            haveFmt = true;
         } else if (startsWith(header, "ds64") && sixtyFour && size >= 24) {
             uint8_t ds64[24];
             if (file.readAt(int64_t(body), ds64, 24) == 24) ds64DataBytes = little64(ds64 + 8);
@@ -108,7 +107,7 @@ std::optional<WaveLayout> readWaveLayout(const SongFile& file) {
         if ((size & 1) && (plausibleId(file, next + 1) || !plausibleId(file, next))) ++next;
         at = next;
     }
-    if (!haveFmt || !haveData) return std::nullopt;
+    if (!format || !haveData) return std::nullopt;
     if (layout.channels < 1 || layout.channels > MaxSongChannels || layout.rate < 1 || layout.rate > 768000)
         return std::nullopt;
     layout.samples = format->samples;
